@@ -1,0 +1,15 @@
+# qz_add_gtest(NAME name SOURCES ... LIBS ... [QT] [LABELS ...])
+# Builds one GoogleTest program and registers it with CTest. QT tests run on the
+# offscreen platform so that no display is needed.
+function(qz_add_gtest)
+  cmake_parse_arguments(T "QT" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME} WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+  set(env "QZ_BIN_DIR=${PROJECT_BINARY_DIR}/bin")
+  if(T_QT)
+    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+  endif()
+  set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${env}" LABELS "${T_LABELS}")
+endfunction()

@@ -1,0 +1,62 @@
+// A file-backed registry: two hives (user.reg, system.reg) of keys and typed
+// values, stored in .reg export style in $QZ_REGISTRY_DIR or
+// ${XDG_CONFIG_HOME:-~/.config}/korvalin. Key and value names are
+// case-insensitive and case-preserving; every value keeps its type code and
+// exact bytes. Every change rewrites its hive file atomically under an
+// exclusive lock; a hive that cannot be parsed is never overwritten.
+#ifndef QZ_PLATFORM_REGISTRY_H
+#define QZ_PLATFORM_REGISTRY_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qz::registry {
+
+// Value type codes, as stored.
+inline constexpr uint32_t kRegSz = 1;
+inline constexpr uint32_t kRegExpandSz = 2;
+inline constexpr uint32_t kRegBinary = 3;
+inline constexpr uint32_t kRegDword = 4;
+inline constexpr uint32_t kRegMultiSz = 7;
+
+enum class Root { CurrentUser, LocalMachine };
+enum class Access { Read, ReadWrite, All };
+
+enum class Status {
+  Ok,
+  NotFound,      // no such key or value
+  AccessDenied,  // the hive may not be written (or the key was opened for reading)
+  MoreData,      // the buffer is shorter than the value's data
+  BadHive,       // the hive file cannot be parsed; nothing is written to it
+  Error,         // any other failure (I/O)
+};
+
+class Key;  // an open key handle
+
+// The predefined root of a hive; never closed.
+Key* RootKey(Root root);
+
+// Opens an existing sub-key; an empty name opens `parent` itself anew.
+Status OpenKey(Key* parent, const std::string& subKey, Access access, Key** out);
+// Creates the sub-key, or opens it when it exists, for reading and writing.
+Status CreateKey(Key* parent, const std::string& subKey, Key** out);
+// Two-step read: with data null, sets *type and *size; otherwise reads into
+// data (capacity *size), failing with MoreData when that is too short.
+Status QueryValue(Key* key, const std::string& name, uint32_t* type, uint8_t* data,
+                  uint32_t* size);
+Status SetValue(Key* key, const std::string& name, uint32_t type, const uint8_t* data,
+                uint32_t size);
+// Deletes a sub-key that has no sub-keys of its own; NotFound when missing.
+Status DeleteKey(Key* parent, const std::string& subKey);
+Status DeleteValue(Key* key, const std::string& name);
+Status FlushKey(Key* key);
+Status CloseKey(Key* key);
+
+// Listing, for tools: names of the sub-keys and of the values of a key.
+Status EnumSubKeys(Key* key, std::vector<std::string>* names);
+Status EnumValues(Key* key, std::vector<std::string>* names);
+
+}  // namespace qz::registry
+
+#endif

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Runs the whole suite: the normal build, the same tests under AddressSanitizer
+# and UndefinedBehaviorSanitizer, then each fuzz target for a bounded time.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+scripts/setup.sh
+
+echo "== build and test"
+scripts/build.sh build
+ctest --test-dir build --output-on-failure -j "$(nproc)"
+
+echo "== build and test with ASan+UBSan"
+scripts/build.sh build-asan -DQZ_SANITIZE=ON -DQZ_BENCHMARKS=OFF
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0 \
+UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
+
+echo "== fuzz"
+CC=clang CXX=clang++ scripts/build.sh build-fuzz -DQZ_FUZZ=ON
+scripts/fuzz.sh build-fuzz "${QZ_FUZZ_SECONDS:-30}"
