@@ -1,0 +1,1 @@
+// WAV writer and reader (placeholder).
