@@ -1,5 +1,58 @@
+#include <QAction>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
+#include <QToolBar>
+#include <QVariant>
+
 #include "module/interface/qzmode.h"
 
-// Placeholder until the module's windows land.
-extern "C" QZ_EXPORT void* QZ_CALL GetQZToolbar(void*, unsigned, unsigned) { return nullptr; }
-extern "C" QZ_EXPORT int QZ_CALL InvokeQZSetup(void*) { return 2; }
+// The toolbar outlives nothing of the module's own: the host keeps it while
+// the module may be unloaded, so it is made of stock Qt objects only, with no
+// module code (no subclass, no connected lambda) and no text that points into
+// the module's memory (no string literals kept by reference).
+namespace {
+
+constexpr int kButtonWidth = 16;
+constexpr int kButtonHeight = 15;
+
+// The button's picture: a tilted "A/1" of a letters/figures swap.
+QPixmap ButtonImage() {
+  QPixmap image(kButtonWidth, kButtonHeight);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  painter.setPen(QPen(QColor(0, 0, 128), 1));
+  painter.drawRect(0, 0, kButtonWidth - 1, kButtonHeight - 1);
+  painter.setPen(QPen(QColor(128, 0, 0), 2));
+  painter.drawLine(3, kButtonHeight - 4, kButtonWidth - 4, 3);
+  painter.fillRect(2, 2, 4, 4, QColor(0, 128, 0));
+  painter.fillRect(kButtonWidth - 6, kButtonHeight - 6, 4, 4, QColor(0, 0, 255));
+  return image;
+}
+
+}  // namespace
+
+extern "C" QZ_EXPORT void* QZ_CALL GetQZToolbar(void* parent, unsigned style, unsigned id) {
+  auto* host = static_cast<QWidget*>(parent);
+  if (!host) return nullptr;
+  // `style` holds platform window-style bits that have no Qt counterpart.
+  (void)style;
+  try {
+    auto* toolbar = new QToolBar(host);
+    toolbar->setObjectName(QString::number(id));
+    toolbar->setProperty("controlId", QVariant(id));
+    toolbar->setMovable(false);
+    toolbar->setFloatable(false);
+    toolbar->setIconSize(QSize(kButtonWidth, kButtonHeight));
+    toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    auto* action = new QAction(QIcon(ButtonImage()), QString(), toolbar);
+    action->setData(QVariant(kQZToolbarCommand));
+    action->setEnabled(true);
+    toolbar->addAction(action);
+    toolbar->adjustSize();
+    toolbar->show();
+    return toolbar;
+  } catch (...) {
+    return nullptr;
+  }
+}
