@@ -28,6 +28,9 @@ TEST(ModuleToolbar, OneEnabledActionCarryingTheCommand) {
     ASSERT_NE(toolbar, nullptr);
   }
   // The module is gone now; the toolbar must not need any of its code or data.
+  void* still = dlopen(qztest::ModulePath().c_str(), RTLD_NOW | RTLD_NOLOAD);
+  EXPECT_EQ(still, nullptr) << "the module stayed loaded";
+  if (still) dlclose(still);
   EXPECT_EQ(toolbar->parentWidget(), &host);
   const QList<QAction*> actions = toolbar->actions();
   ASSERT_EQ(actions.size(), 1);
