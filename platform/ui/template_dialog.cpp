@@ -15,6 +15,7 @@
 #include <QSlider>
 #include <QStandardItemModel>
 #include <QTextEdit>
+#include <memory>
 
 namespace qz::ui {
 namespace {
@@ -25,12 +26,12 @@ QString Text(const std::string& s) {
   return QString::fromStdString(s);
 }
 
-// A sorted list keeps its items in case-insensitive order however they are
+// A kSorted list keeps its items in case-insensitive order however they are
 // added, and like the platform's list it shows no selection until one is set.
 void MakeListSorted(QComboBox* list, bool sorted) {
   auto* model = qobject_cast<QStandardItemModel*>(list->model());
   if (!model) return;
-  model->setSortRole(kSortKeyRole);
+  if (sorted) model->setSortRole(kSortKeyRole);
   auto hadSelection = std::make_shared<bool>(false);
   QObject::connect(model, &QAbstractItemModel::rowsAboutToBeInserted, list,
                    [list, hadSelection] { *hadSelection = list->currentIndex() >= 0; });

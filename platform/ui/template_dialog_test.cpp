@@ -64,6 +64,7 @@ DialogTemplate Sample() {
       {41, ControlKind::ProgressBar, "", {100, 80, 60, 8}},
       {42, ControlKind::VerticalSlider, "", {180, 40, 10, 50}},
       {kNoId, ControlKind::Picture, "logo", {2, 70, 10, 10}},
+      {43, ControlKind::DropDownList, "", {100, 90, 60, 40}},
       {50, ControlKind::Custom, "https://x.example/", {2, 88, 90, 10}, 0, "Link"},
   };
   return t;
@@ -254,6 +255,13 @@ TEST(TemplateDialog, SortedListKeepsCaseInsensitiveOrderWithoutSelection) {
   list->setCurrentIndex(1);
   AddListItem(list, "Able");
   EXPECT_EQ(list->currentText(), "Bravo");
+
+  // A list without kSorted keeps the order of adding, and no selection either.
+  QComboBox* plain = dialog.List(43);
+  EXPECT_EQ(AddListItem(plain, "b"), 0);
+  EXPECT_EQ(AddListItem(plain, "A"), 1);
+  EXPECT_EQ(plain->itemText(0), "b");
+  EXPECT_EQ(plain->currentIndex(), -1);
 }
 
 TEST(TemplateDialog, SliderHasItsMinimumAtTheTop) {
