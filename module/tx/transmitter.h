@@ -1,4 +1,9 @@
 // The AFSK transmitter: code words to continuous-phase two-tone audio.
+//
+// Module-level functions over one module-wide state: the tone phase (0 when
+// the module is loaded, never reset) and copies of four settings pushed in by
+// the setters. Each sample is trunc(32767 sin(2 pi phase)); the phase then
+// advances by the current tone's step, so a tone change never jumps in phase.
 #ifndef QZ_TX_TRANSMITTER_H
 #define QZ_TX_TRANSMITTER_H
 
@@ -8,6 +13,8 @@
 void SetTxReverse(bool reverse);
 void SetTxPolarity(bool polarity);
 void SetTxDataBits(int bits);
+// Samples per bit become 80000 / baudCode. A code of 0 or less (outside the
+// offered speeds) gives bits of no length, so every frame is empty.
 void SetTxBaud(int baudCode);
 
 // Sends one frame (start bit, data bits, 1.5 stop bits) of `code` into at most
