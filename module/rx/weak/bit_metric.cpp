@@ -1,0 +1,94 @@
+#include "module/rx/weak/bit_metric.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Decisions averaged into a tone level: about eight bits, so a level follows a
+// selective fade of a few hertz without jumping on one noisy bit.
+constexpr int kLevelSpan = 8;
+constexpr int kNoiseSpan = 16;
+
+// Running mean over the first `count` values, then an exponential average
+// over `span`.
+double Average(double old, double value, int count, int span) {
+  const double rate = 1.0 / std::min(count, span);
+  return old + rate * (value - old);
+}
+
+}  // namespace
+
+double LnBesselI0(double x) {
+  // Polynomial approximations of I0 for small and large arguments.
+  if (x < 3.75) {
+    const double t = (x / 3.75) * (x / 3.75);
+    return std::log(
+        1.0 + t * (3.5156229 +
+                   t * (3.0899424 +
+                        t * (1.2067492 + t * (0.2659732 + t * (0.0360768 + t * 0.0045813))))));
+  }
+  const double u = 3.75 / x;
+  const double p =
+      0.39894228 +
+      u * (0.01328592 +
+           u * (0.00225319 +
+                u * (-0.00157565 +
+                     u * (0.00916281 +
+                          u * (-0.02057706 +
+                               u * (0.02635537 + u * (-0.01647633 + u * 0.00392377)))))));
+  return x + std::log(p / std::sqrt(x));
+}
+
+void LevelTracker::Reset(int bitLength) {
+  tracked_ = {};
+  bootLevel_ = bootNoise_ = 0.0;
+  // A window of quiet input (one unit of quantisation noise per sample) sets
+  // the smallest noise power, so silence never divides by zero.
+  noiseFloor_ = std::max(bitLength, 1);
+  bootRate_ = 1.0 / noiseFloor_;
+  markCount_ = spaceCount_ = 0;
+  changed_ = true;
+  Apply();
+}
+
+void LevelTracker::Observe(double rMark, double rSpace) {
+  if (markCount_ > 0 && spaceCount_ > 0) return;
+  const double high = std::max(rMark, rSpace);
+  const double low = std::min(rMark, rSpace);
+  bootLevel_ += bootRate_ * (high - bootLevel_);
+  bootNoise_ += bootRate_ * (low * low - bootNoise_);
+  changed_ = true;
+}
+
+void LevelTracker::Update(bool mark, double rMark, double rSpace) {
+  const int noiseCount = markCount_ + spaceCount_ + 1;
+  if (mark) {
+    tracked_.mark = Average(tracked_.mark, rMark, ++markCount_, kLevelSpan);
+    tracked_.noise = Average(tracked_.noise, rSpace * rSpace, noiseCount, kNoiseSpan);
+  } else {
+    tracked_.space = Average(tracked_.space, rSpace, ++spaceCount_, kLevelSpan);
+    tracked_.noise = Average(tracked_.noise, rMark * rMark, noiseCount, kNoiseSpan);
+  }
+  changed_ = true;
+}
+
+void LevelTracker::Apply() {
+  if (!changed_) return;
+  changed_ = false;
+  if (markCount_ > 0 && spaceCount_ > 0) {
+    current_ = tracked_;
+  } else if (markCount_ > 0 || spaceCount_ > 0) {
+    // One tone seen so far: assume the other is as strong.
+    const double level = markCount_ > 0 ? tracked_.mark : tracked_.space;
+    current_ = {level, level, tracked_.noise};
+  } else {
+    current_ = {bootLevel_, bootLevel_, bootNoise_};
+  }
+  current_.noise = std::max(current_.noise, noiseFloor_);
+  markGain_ = 2.0 * current_.mark / current_.noise;
+  spaceGain_ = 2.0 * current_.space / current_.noise;
+  bias_ = (current_.mark * current_.mark - current_.space * current_.space) / current_.noise;
+  const double floor = std::sqrt(current_.noise);
+  cleanEdge_ = Llr(current_.mark, floor) - Llr(floor, current_.space);
+}

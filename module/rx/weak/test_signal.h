@@ -1,0 +1,83 @@
+// Test helpers: an independent two-tone frame generator (with tuning error and
+// per-tone gain, which the module's transmitter cannot produce) and seeded
+// white Gaussian noise.
+#ifndef QZ_RX_WEAK_TEST_SIGNAL_H
+#define QZ_RX_WEAK_TEST_SIGNAL_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <random>
+#include <vector>
+
+namespace weaktest {
+
+struct Keying {
+  int baudCode = 455;
+  int dataBits = 5;
+  bool polarity = false;
+  bool reverse = false;
+  double offsetHz = 0.0;  // tuning error added to both tones
+  double markGain = 1.0;
+  double spaceGain = 1.0;
+  double amplitude = 8000.0;
+};
+
+// Continuous-phase frames as the transmitter sends them: start bit, data bits,
+// a stop bit of ceil(1.5 L) samples, where L = 80000 / code.
+class FrameWriter {
+ public:
+  explicit FrameWriter(const Keying& k) : k_(k) {}
+
+  void Bits(bool mark, int samples) {
+    const double low = 2125.0 + k_.offsetHz, high = 2295.0 + k_.offsetHz;
+    const double hz = (mark != k_.polarity) ? low : high;
+    const double gain = mark ? k_.markGain : k_.spaceGain;
+    for (int i = 0; i < samples; ++i) {
+      out_.push_back(k_.amplitude * gain * std::sin(2.0 * std::numbers::pi * phase_));
+      phase_ += hz / 8000.0;
+      phase_ -= std::floor(phase_);
+    }
+  }
+
+  void Frame(unsigned code) {
+    const int bit = static_cast<int>(std::ceil(80000.0 / k_.baudCode));
+    const int stop = static_cast<int>(std::ceil(1.5 * 80000.0 / k_.baudCode));
+    Bits(false, bit);
+    for (int i = 0; i < k_.dataBits; ++i) {
+      const int pos = k_.reverse ? k_.dataBits - 1 - i : i;
+      Bits(((code >> pos) & 1u) != 0, bit);
+    }
+    Bits(true, stop);
+  }
+
+  std::vector<double>& samples() { return out_; }
+
+ private:
+  Keying k_;
+  std::vector<double> out_;
+  double phase_ = 0.0;
+};
+
+// Adds white Gaussian noise whose power in a 3 kHz bandwidth is `snrDb` below
+// that of a sine of `amplitude`, and rounds to 16 bits with clipping.
+inline std::vector<int16_t> AddNoise(const std::vector<double>& clean, double amplitude,
+                                     double snrDb, uint32_t seed) {
+  std::mt19937 rng(seed);
+  const double signalPower = amplitude * amplitude / 2.0;
+  const double sigma = std::sqrt(signalPower / std::pow(10.0, snrDb / 10.0) / 0.75);
+  auto uniform = [&] { return (static_cast<double>(rng()) + 0.5) / 4294967296.0; };
+  std::vector<int16_t> out(clean.size());
+  for (std::size_t i = 0; i < clean.size(); ++i) {
+    const double gauss =
+        std::sqrt(-2.0 * std::log(uniform())) * std::cos(2.0 * std::numbers::pi * uniform());
+    const double v = std::round(clean[i] + sigma * gauss);
+    out[i] = static_cast<int16_t>(std::clamp(v, -32768.0, 32767.0));
+  }
+  return out;
+}
+
+}  // namespace weaktest
+
+#endif
