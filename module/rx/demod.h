@@ -1,30 +1,105 @@
 // CRttyDemod: the fixed-point receive engine (band-pass, limiter, tone
 // filters, detector, low-pass, threshold, bit clock, framing).
+//
+// Integer arithmetic only per sample, histories are rings indexed by
+// position, nothing is allocated after construction. This is the reference
+// engine: faster receivers must match it code word for code word.
 #ifndef QZ_RX_DEMOD_H
 #define QZ_RX_DEMOD_H
 
+#include <array>
 #include <cstdint>
+
+#include "module/rx/bit_timing.h"
 
 using CharCallback = void (*)(unsigned value);
 
 class CRttyDemod {
  public:
+  // The decision threshold on the detector output.
+  static constexpr int32_t kThreshold = 12;
+
   CRttyDemod();
   virtual ~CRttyDemod();
   CRttyDemod(const CRttyDemod&) = delete;
   CRttyDemod& operator=(const CRttyDemod&) = delete;
 
+  // Installs the receivers of completed characters: `word` gets 16-bit frames,
+  // `byte` everything else. A character completed while its receiver is null
+  // is discarded.
   void SetCallbacks(CharCallback word, CharCallback byte);
+  // Each setting applies from the next step on.
   void SetPolarity(bool polarity);
   void SetReverse(bool reverse);
+  // 5, 7, 8 or 16. Other counts are accepted and run safely: frames are then
+  // delivered unmasked (low byte) and a stop position reading space drops the
+  // frame instead of re-framing.
   void SetDataBits(int32_t bits);
+  // Derives the bit timing from a baud code. A code below 10 has no usable
+  // rate; it is ignored and the previous timing stays.
   void SetBaud(int32_t baudCode);
+  // Leaves a frame being assembled and forgets the last sampled level; keeps
+  // filter histories, the bit counter, a pending start and the framing wait.
   void Reset();
-  // ring: the caller's sample history (at least 147 entries); newest: the
-  // index of the sample just written.
+  // ring: the caller's sample history (at least 147 entries, only 0..146
+  // read); newest: the index of the sample just written.
   void ProcessSample(const int16_t* ring, int32_t newest);
 
+  // The two halves of ProcessSample, public so that other receivers can be
+  // checked against this one stage by stage.
+  // Filters one sample through the chain up to the post-detection low-pass
+  // and returns the detector output D (positive: more 2295 Hz energy).
+  int32_t Detect(const int16_t* ring, int32_t newest);
+  // One step of the bit clock with the line level (true: space).
+  void Step(bool space);
+
+  bool LevelIsSpace(int32_t detectorOutput) const {
+    return polarity_ ? detectorOutput <= kThreshold : detectorOutput > kThreshold;
+  }
+  int32_t PreFilterLength() const { return preLength_; }
+  BitTiming Timing() const { return {stepsPerSample_, bitLength_, halfBit_}; }
+
  private:
+  // A line level as the two flags "space seen" and "mark seen"; neither set
+  // means unset.
+  struct Level {
+    bool space = false;
+    bool mark = false;
+    bool IsSet() const { return space || mark; }
+    bool operator==(const Level&) const = default;
+  };
+  static Level Of(bool space) { return Level{space, !space}; }
+
+  void CompleteFrame();
+  // Returns true when the frame was dropped.
+  bool Reframe();
+  void Deliver(CharCallback callback, unsigned value) const;
+
+  int32_t preLength_;
+  std::array<int32_t, 300> preCoeffs_{};
+  int32_t highLength_;
+  std::array<int32_t, 200> highCoeffs_{};
+  int32_t lowLength_;
+  std::array<int32_t, 200> lowCoeffs_{};
+  std::array<int16_t, 200> toneRing_{};
+  int32_t tonePos_ = 0;
+  std::array<int16_t, 20> detectorRing_{};
+  uint32_t detectorPos_ = 0;
+  int32_t stepsPerSample_ = 0;
+  int32_t bitLength_ = 0;
+  int32_t halfBit_ = 0;
+  Level previous_;
+  bool startPending_ = false;
+  bool framingWait_ = false;
+  int32_t bitCounter_ = 0;
+  int32_t edgePhase_ = 0;
+  Level lastSampled_;
+  int32_t bitIndex_ = 0;
+  bool inCharacter_ = false;
+  bool polarity_ = false;
+  bool reverse_ = false;
+  int32_t dataBits_ = 8;
+  uint32_t shiftRegister_ = 0;
   CharCallback word_ = nullptr;
   CharCallback byte_ = nullptr;
 };

@@ -2,7 +2,42 @@
 #ifndef QZ_RX_RECEIVE_PATH_H
 #define QZ_RX_RECEIVE_PATH_H
 
-// The engine's two character receivers (installed by InitQZMode).
+#include <array>
+#include <cstdint>
+
+#include "module/rx/char_queues.h"
+
+class CRttyDemod;
+
+// The number of right (gain below 0 dB) or left shifts that stand for a gain
+// of `gainDb`: floor(10^(|gain| / 20)) halved down to 1. Whole powers of two:
+// 0..6 dB is 0, 7..12 dB is 1, ..., 31..36 dB is 5.
+int GainShift(int32_t gainDb);
+
+// One sample with the gain applied: an arithmetic right shift for a negative
+// gain, otherwise a left shift that keeps the low 16 bits (wraps, no clipping).
+int16_t ApplyGain(int16_t sample, int32_t gainDb, int shift);
+
+// The sample history the engine filters (room for 160, the engine's
+// pre-filter length of them used).
+struct SampleHistory {
+  std::array<int16_t, 160> ring{};
+  int32_t index = 0;
+};
+
+// Runs one block through `engine`: each sample, gain applied, is written into
+// the history and handed to the engine, whose callbacks collect what it
+// completes. Without an engine the samples land in the ring but the index
+// stays and nothing is decoded.
+void FeedSamples(SampleHistory& history, CRttyDemod* engine, const int16_t* samples, int32_t count,
+                 int32_t gainDb);
+
+// The module's one receive state: all zero at load, never reset.
+SampleHistory& ModuleSampleHistory();
+CharQueues& ModuleQueues();
+
+// The engine's two character receivers (installed by InitQZMode): they append
+// to the module's queues.
 void OnWordReceived(unsigned value);
 void OnByteReceived(unsigned value);
 

@@ -1,0 +1,41 @@
+// The receive path's two character queues and the drains that turn them into
+// the caller's text.
+#ifndef QZ_RX_CHAR_QUEUES_H
+#define QZ_RX_CHAR_QUEUES_H
+
+#include <array>
+#include <cstdint>
+
+class CharQueues {
+ public:
+  static constexpr int32_t kCapacity = 4096;
+
+  // Append a character; a full queue drops it.
+  void PushWord(unsigned value);  // 16-bit frames
+  void PushByte(unsigned value);  // every other frame, as its low byte
+
+  int32_t WordCount() const { return wordCount_; }
+  int32_t ByteCount() const { return byteCount_; }
+
+  // Moves at most `capacity` characters into `out` from the queue that
+  // belongs to `bits` and returns how many were written. 16 copies words;
+  // 7 and 8 turn bytes into characters of the same value; 5 converts codes
+  // with BaudotToText under the receive shift. A byte or code of 0 (what a
+  // pause yields) gives no character and the drain goes on behind it. Codes
+  // and bytes not consumed stay queued at the front, in order. Any other
+  // `bits`, a capacity of 0 or less, or a null `out` drains nothing.
+  int32_t Drain(int32_t bits, char16_t* out, int32_t capacity);
+
+ private:
+  int32_t DrainWords(char16_t* out, int32_t capacity);
+  // `baudot`: convert five-bit codes rather than copy byte values.
+  int32_t DrainBytes(char16_t* out, int32_t capacity, bool baudot);
+  void DropFrontBytes(int32_t count);
+
+  std::array<uint16_t, kCapacity> words_{};
+  int32_t wordCount_ = 0;
+  std::array<uint8_t, kCapacity> bytes_{};
+  int32_t byteCount_ = 0;
+};
+
+#endif
