@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "module/interface/qzmode.h"
 #include "testing/loaded_module.h"
@@ -103,6 +105,54 @@ TEST(ModuleSetup, OkBeforeInitAppliesToTheTransmitterOnly) {
   ModalAnswer answer;
   answer.Press("OK");
   EXPECT_EQ(module.Get<PFN_InvokeQZSetup>("InvokeQZSetup")(nullptr), 1);
+}
+
+// The audio of `text` as the bench sends it: two idle blocks, one call per
+// character, five idle blocks.
+std::vector<int16_t> Transmit(const qztest::LoadedModule& module, const std::u16string& text) {
+  auto twiddle = module.Get<PFN_GetQZTwiddle>("GetQZTwiddle");
+  auto encode = module.Get<PFN_EncodeQZDataW>("EncodeQZDataW");
+  std::vector<int16_t> audio;
+  std::vector<int16_t> block(16000);
+  auto append = [&](int n) { audio.insert(audio.end(), block.begin(), block.begin() + n); };
+  for (int i = 0; i < 2; ++i) append(twiddle(block.data(), 16000));
+  for (char16_t ch : text) {
+    const char16_t one[2] = {ch, 0};
+    append(encode(block.data(), 16000, one, 1));
+  }
+  for (int i = 0; i < 5; ++i) append(twiddle(block.data(), 16000));
+  return audio;
+}
+
+TEST(ModuleSetup, OkReappliesAndKeepsQueuedCharacters) {
+  qztest::ScopedRegistryDir registry;
+  qztest::LoadedModule module;
+  ASSERT_TRUE(module.ok());
+  ASSERT_EQ(module.Get<PFN_InitQZMode>("InitQZMode")(8000.0), 1);
+  auto decode = module.Get<PFN_DecodeQZDataW>("DecodeQZDataW");
+  std::vector<char16_t> text(4096);
+
+  // Idle first, so that the filters have settled before the text starts.
+  const std::vector<int16_t> idle = Transmit(module, u"");
+  decode(idle.data(), static_cast<int>(idle.size()), text.data(), 4096);
+  while (decode(nullptr, 0, text.data(), 4096) > 0) {
+  }
+
+  // Decoded but not drained: these wait in the queue across the settings change.
+  const std::vector<int16_t> first = Transmit(module, u"RYRY");
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(decode(first.data(), static_cast<int>(first.size()), text.data(), 0), 0);
+
+  ModalAnswer answer;
+  answer.Press("OK");
+  ASSERT_EQ(module.Get<PFN_InvokeQZSetup>("InvokeQZSetup")(nullptr), 1);
+
+  // The engine hunts for a start bit again and decodes what follows.
+  const std::vector<int16_t> second = Transmit(module, u"KQ");
+  int n = decode(second.data(), static_cast<int>(second.size()), text.data(), 4096);
+  std::u16string got(text.data(), static_cast<size_t>(n > 0 ? n : 0));
+  while ((n = decode(nullptr, 0, text.data(), 4096)) > 0) got.append(text.data(), n);
+  EXPECT_EQ(got, u"RYRYKQ");
 }
 
 }  // namespace
