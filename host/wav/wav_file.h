@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace qz::wav {
@@ -19,9 +20,12 @@ class Writer {
 
   // Writes the 46-byte header with the two size placeholders.
   bool Start();
-  // Appends `count` samples, little-endian, at the end of the file.
+  // Appends `count` samples, little-endian, at the end of the file. A block
+  // that would take the file past the 4 GiB a RIFF size can describe is
+  // refused whole (nothing written, ok() false) rather than wrap the sizes.
   bool Append(const int16_t* samples, size_t count);
-  // Patches the RIFF size and the data size; leaves the file open.
+  // Patches the RIFF size and the data size and flushes; leaves the file open
+  // and positioned at its end.
   bool Finish();
 
   bool ok() const { return ok_; }
@@ -32,6 +36,8 @@ class Writer {
 
  private:
   bool Put(const void* bytes, size_t size);
+  bool PutU32(uint32_t value);
+  bool PatchU32(long at, uint32_t value);
 
   std::FILE* file_;
   bool ok_ = true;
@@ -53,15 +59,36 @@ struct WalkStep {
   std::string message;  // for Refused: "Not a WAVE file!", "Not a PCM file!", ... exactly
 };
 
+// The refusal texts.
+inline constexpr const char* kNotWave = "Not a WAVE file!";
+inline constexpr const char* kNotPcm = "Not a PCM file!";
+inline constexpr const char* kNotMono = "Not a Mono file!";
+inline constexpr const char* kNot8000Hz = "Not a 8000 Hz file!";
+inline constexpr const char* kNot16Bit = "Not a 16-bit file!";
+// A "fmt " chunk that declares fewer than the 16 bytes of the PCM fields, or a
+// file that ends inside them: the format cannot be checked.
+inline constexpr const char* kFormatIncomplete = "Incomplete format chunk!";
+
+// The reader never allocates what a header claims: chunks it does not use are
+// skipped by reading them in bounded pieces. Chunk sizes are followed exactly;
+// no pad byte is skipped after an odd size. After the walk has ended, Next()
+// repeats its last step.
 class Reader {
  public:
   explicit Reader(std::FILE* file);
   WalkStep Next();
 
  private:
+  // Each returns the step that ends or pauses the walk, or nothing to go on.
+  std::optional<WalkStep> CheckHeader();
+  WalkStep Walk();
+  std::optional<WalkStep> CheckFormat(uint32_t size);
+  bool Skip(uint32_t size);
+
   std::FILE* file_;
   bool started_ = false;
   bool finished_ = false;
+  WalkStep last_{WalkEvent::End, 0, {}};
 };
 
 }  // namespace qz::wav
