@@ -1,0 +1,379 @@
+// The engine on its own: bit timing, the bit clock and framing driven level by
+// level, and the filter chain driven by tones.
+#include "module/rx/demod.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <vector>
+
+#include "module/rx/rx_test_support.h"
+
+namespace {
+
+using rxtest::Delivery;
+using rxtest::Line;
+using rxtest::Sink;
+
+TEST(BitTiming, EveryOfferedSpeed) {
+  struct Case {
+    int32_t code;
+    BitTiming timing;
+  };
+  const Case cases[] = {
+      {375, {5, 1081, 540}}, {450, {9, 1600, 800}},  {455, {9, 1600, 800}}, {500, {1, 160, 80}},
+      {569, {7, 1000, 500}}, {742, {10, 1081, 540}}, {1500, {3, 160, 80}},  {3000, {3, 80, 40}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(BitTimingFor(c.code).has_value()) << c.code;
+    EXPECT_EQ(*BitTimingFor(c.code), c.timing) << c.code;
+  }
+}
+
+TEST(BitTiming, CodesBelowTenHaveNoRate) {
+  for (int32_t code : {9, 1, 0, -1, -4550, INT_MIN}) {
+    EXPECT_FALSE(BitTimingFor(code).has_value()) << code;
+  }
+  EXPECT_EQ(*BitTimingFor(10), (BitTiming{1, 8000, 4000}));
+  EXPECT_EQ(*BitTimingFor(INT_MAX), (BitTiming{1, 0, 0}));  // no crash, just no usable clock
+}
+
+TEST(Engine, StartsAt300AndRefusesUnusableCodes) {
+  CRttyDemod engine;
+  EXPECT_EQ(engine.Timing(), (BitTiming{3, 800, 400}));
+  EXPECT_EQ(engine.PreFilterLength(), 147);
+  engine.SetBaud(500);
+  for (int32_t code : {0, 9, -455}) {
+    engine.SetBaud(code);
+    EXPECT_EQ(engine.Timing(), (BitTiming{1, 160, 80})) << code;
+  }
+}
+
+// Level-driven tests run at 50 baud: one step per sample, bit length 160, half
+// bit 80, so sampling points fall 80, 241, 402, ... steps after a start edge.
+class BitClock : public ::testing::Test {
+ protected:
+  static constexpr int kCell = 160;
+  static constexpr long kIdle = 100;  // the start edge comes at this step
+
+  void SetUp() override {
+    Sink::Attach(engine_);
+    engine_.SetBaud(500);
+    engine_.SetDataBits(5);
+  }
+  // Idle mark, then a start bit and data cells of one bit length each.
+  static Line Frame(const std::vector<int>& data) {
+    Line line;
+    line.Mark(kIdle).Space(kCell).Cells(data, kCell);
+    return line;
+  }
+  const std::vector<Delivery>& Run(const Line& line) { return rxtest::Run(engine_, line); }
+
+  CRttyDemod engine_;
+};
+
+TEST_F(BitClock, SamplingPointsAre161StepsApartWithoutLevelChanges) {
+  // A frame of five space bits; the stop is sampled 80 + 6 * 161 = 1046 steps
+  // after the start edge. A mark from that step on completes the frame there;
+  // one step later the stop reads space, the frame re-frames, and the next
+  // sampling point, 161 steps on, completes it.
+  struct Case {
+    long markFrom;  // steps after the start edge
+    long deliveredAt;
+  };
+  for (const Case& c : {Case{900, 1046}, Case{1046, 1046}, Case{1047, 1207}}) {
+    SetUp();
+    Line line;
+    line.Mark(kIdle).Space(static_cast<int>(c.markFrom)).Mark(600);
+    EXPECT_EQ(Run(line), (std::vector<Delivery>{{false, 0, kIdle + c.deliveredAt}}))
+        << "mark from " << c.markFrom;
+  }
+}
+
+TEST_F(BitClock, CorrectionFromTheThirdDataBitOn) {
+  // Space from the start edge until `edge`, mark after it. Nominal sampling
+  // points: start 80, data 241, 402, 563, 724, 885, stop 1046. A change seen
+  // before the third data bit's sampling point or later moves the next point
+  // to edge + 160 + 80 + 1; the first two data bits make no correction.
+  struct Case {
+    long edge;
+    long deliveredAt;
+    unsigned value;
+  };
+  const Case cases[] = {
+      {200, 1046, 0x1F},  // before the first data bit: no data change to correct
+      {350, 1046, 0x1E},  // between the first and second data bit: no correction
+      {500, 1063, 0x1C},  // seen at the third: d3 at 741, d4 at 902, stop at 1063
+      {564, 966, 0x18},   // just after the third: d4 at 805, stop at 966
+      {723, 1125, 0x18},  // just before the fourth: counter goes negative
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    Line line;
+    line.Mark(kIdle).Space(static_cast<int>(c.edge)).Mark(1500);
+    EXPECT_EQ(Run(line), (std::vector<Delivery>{{false, c.value, kIdle + c.deliveredAt}}))
+        << "edge at " << c.edge;
+  }
+}
+
+TEST_F(BitClock, SpacePulseMustLastPastMidStartBit) {
+  // The start is confirmed 80 steps after its edge; a mark edge at or before
+  // that step cancels it.
+  struct Case {
+    int pulse;
+    std::vector<unsigned> values;
+  };
+  const Case cases[] = {{1, {}}, {40, {}}, {79, {}}, {80, {}}, {81, {0x1F}}};
+  for (const Case& c : cases) {
+    SetUp();
+    Line line;
+    line.Mark(kIdle).Space(c.pulse).Mark(2000);
+    EXPECT_EQ(rxtest::Values(Run(line)), c.values) << "pulse " << c.pulse;
+  }
+}
+
+TEST_F(BitClock, ReframingAndDroppedFrames) {
+  // Data cells, then `spaceCells` cells of space at the stop position, then
+  // mark. A space first data bit is taken for the real start bit, again and
+  // again; a mark first data bit drops the frame.
+  struct Case {
+    std::vector<int> data;
+    int spaceCells;
+    std::vector<unsigned> values;
+  };
+  const Case cases[] = {
+      {{0, 1, 1, 0, 1}, 0, {0x16}},
+      {{0, 1, 1, 0, 1}, 1, {0x0B}},  // bits 1,1,0,1,0 after one re-frame
+      {{0, 0, 1, 0, 1}, 2, {0x05}},  // bits 1,0,1,0,0 after two
+      {{0, 1, 1, 0, 1}, 2, {}},      // the second re-frame meets a mark first bit
+      {{1, 0, 0, 0, 0}, 1, {}},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    Line line = Frame(c.data);
+    line.Space(c.spaceCells * kCell).Mark(1000);
+    EXPECT_EQ(rxtest::Values(Run(line)), c.values) << "space cells " << c.spaceCells;
+  }
+}
+
+TEST_F(BitClock, DroppedFrameIgnoresStartsUntilAMarkEdge) {
+  // After a dropped frame the line stays space: no start is taken from it.
+  // A single mark step re-arms the receiver, and the long space that follows
+  // then runs as a frame re-framed until the mark completes it with zeros.
+  struct Case {
+    int markSteps;
+    std::vector<unsigned> values;
+  };
+  for (const Case& c : {Case{0, {}}, Case{1, {0}}}) {
+    SetUp();
+    Line line = Frame({1, 0, 0, 0, 0});
+    line.Space(kCell);  // the stop is sampled here and the frame dropped
+    line.Mark(c.markSteps).Space(3000).Mark(1000);
+    EXPECT_EQ(rxtest::Values(Run(line)), c.values) << "mark steps " << c.markSteps;
+  }
+  // Once the line has returned to mark, the next frame is received.
+  SetUp();
+  Line line = Frame({1, 0, 0, 0, 0});
+  line.Space(kCell).Space(3000).Mark(500);
+  line.Space(kCell).Cells({1, 0, 1, 0, 1}, kCell).Mark(500);
+  EXPECT_EQ(rxtest::Values(Run(line)), (std::vector<unsigned>{0x15}));
+}
+
+TEST_F(BitClock, BitOrderAndDelivery) {
+  struct Case {
+    int bits;
+    bool reverse;
+    std::vector<int> data;  // in the order received
+    Delivery expected;      // `at` unused
+  };
+  const std::vector<int> ones16(16, 1), zeros16(16, 0);
+  std::vector<int> ends16(16, 0);
+  ends16.front() = ends16.back() = 1;
+  std::vector<int> head16(16, 0);
+  head16[0] = head16[1] = 1;
+  const Case cases[] = {
+      {5, false, {1, 0, 0, 0, 0}, {false, 0x01, 0}},
+      {5, true, {1, 0, 0, 0, 0}, {false, 0x10, 0}},
+      {7, false, {1, 1, 0, 0, 0, 0, 1}, {false, 0x43, 0}},
+      {7, true, {1, 1, 0, 0, 0, 0, 1}, {false, 0x61, 0}},
+      {8, false, {0, 1, 0, 0, 0, 0, 0, 1}, {false, 0x82, 0}},
+      {8, true, {0, 1, 0, 0, 0, 0, 0, 1}, {false, 0x41, 0}},
+      {16, false, ends16, {true, 0x8001, 0}},
+      {16, false, head16, {true, 0x0003, 0}},
+      {16, true, head16, {true, 0xC000, 0}},
+      {16, false, zeros16, {true, 0x0000, 0}},
+      {16, false, ones16, {false, 0xFF, 0}},  // all marks go to the byte receiver
+      {16, true, ones16, {false, 0xFF, 0}},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    engine_.SetDataBits(c.bits);
+    engine_.SetReverse(c.reverse);
+    Line line = Frame(c.data);
+    line.Mark(2 * kCell);
+    const std::vector<Delivery>& got = Run(line);
+    ASSERT_EQ(got.size(), 1u) << c.bits << " bits, reverse " << c.reverse;
+    EXPECT_EQ(got[0].word, c.expected.word) << c.bits << " bits, reverse " << c.reverse;
+    EXPECT_EQ(got[0].value, c.expected.value) << c.bits << " bits, reverse " << c.reverse;
+  }
+}
+
+TEST_F(BitClock, ResetLeavesTheFrameButKeepsAPendingStart) {
+  // Reset in mid frame: the rest of the frame (all mark) is idle line.
+  Line head = Frame({0, 0, 0});
+  Run(head);
+  engine_.Reset();
+  Line tail;
+  tail.Cells({1, 1, 1}, kCell).Mark(500);
+  EXPECT_TRUE(Run(tail).empty());
+
+  // Reset while the start bit is being timed: the frame still arrives.
+  SetUp();
+  Line start;
+  start.Mark(kIdle).Space(40);
+  Run(start);
+  engine_.Reset();
+  Line rest;
+  rest.Space(kCell - 40).Cells({1, 1, 0, 0, 0}, kCell).Mark(500);
+  EXPECT_EQ(rxtest::Values(Run(rest)), (std::vector<unsigned>{0x03}));
+}
+
+TEST_F(BitClock, UnusualDataBitCountsRunSafely) {
+  // Counts no framing offers: frames still end, only bytes are delivered.
+  for (int bits : {0, 1, 6, 15, 17, 31, 32, 33, 1000, -3, INT_MIN, INT_MAX}) {
+    SetUp();
+    engine_.SetDataBits(bits);
+    for (bool reverse : {false, true}) {
+      engine_.SetReverse(reverse);
+      Line line;
+      for (int i = 0; i < 40; ++i) line.Mark(kIdle).Space(kCell).Cells({1, 0, 1, 1, 0}, kCell);
+      line.Space(5000).Mark(5000);
+      for (const Delivery& d : Run(line)) EXPECT_FALSE(d.word) << bits;
+    }
+  }
+}
+
+TEST(Engine, MissingCallbacksDiscardCharacters) {
+  CRttyDemod engine;
+  engine.SetBaud(500);
+  engine.SetDataBits(16);
+  Line line;
+  line.Mark(100).Space(160).Cells(std::vector<int>(16, 0), 160).Mark(400);
+  line.Space(160).Cells(std::vector<int>(16, 1), 160).Mark(400);
+  rxtest::Run(engine, line);  // must simply not call anything
+  SUCCEED();
+}
+
+// The filter chain, driven by tones through a sample history.
+struct ToneCase {
+  double hz;  // 0: silence
+  bool polarity;
+  bool space;  // the settled line level
+};
+
+TEST(Detector, TonesAndSilenceReadAsTheToneRuleSays) {
+  const ToneCase cases[] = {
+      {2295.0, false, true}, {2125.0, false, false}, {0.0, false, false},
+      {2295.0, true, false}, {2125.0, true, true},   {0.0, true, true},
+  };
+  for (const ToneCase& c : cases) {
+    CRttyDemod engine;
+    engine.SetPolarity(c.polarity);
+    double phase = 0.0;
+    const std::vector<int16_t> tone = rxtest::Tone(c.hz, 2000, c.hz > 0 ? 16000.0 : 0.0, phase);
+    SampleHistory history;
+    for (size_t i = 0; i < tone.size(); ++i) {
+      history.ring[static_cast<size_t>(history.index)] = tone[i];
+      const int32_t d = engine.Detect(history.ring.data(), history.index);
+      if (++history.index == 147) history.index = 0;
+      if (c.hz == 0.0) {
+        EXPECT_EQ(d, 0);
+      }
+      if (i >= 300) {
+        ASSERT_EQ(engine.LevelIsSpace(d), c.space)
+            << c.hz << " Hz, polarity " << c.polarity << ", sample " << i << ", D " << d;
+      }
+    }
+  }
+}
+
+TEST(Detector, FiltersFillForAbout110Samples) {
+  // A 2295 Hz tone from the first sample: D stays at or below the threshold
+  // while the filters fill (the low-tone filter rings for a moment after
+  // that), and from about 150 samples on it is above the threshold for good.
+  CRttyDemod engine;
+  double phase = 0.0;
+  const std::vector<int16_t> tone = rxtest::Tone(2295.0, 1000, 30000.0, phase);
+  SampleHistory history;
+  for (int i = 0; i < 1000; ++i) {
+    history.ring[static_cast<size_t>(history.index)] = tone[static_cast<size_t>(i)];
+    const int32_t d = engine.Detect(history.ring.data(), history.index);
+    if (++history.index == 147) history.index = 0;
+    if (i < 110) {
+      ASSERT_LE(d, CRttyDemod::kThreshold) << "sample " << i;
+    } else if (i >= 150) {
+      ASSERT_GT(d, CRttyDemod::kThreshold) << "sample " << i;
+    }
+  }
+}
+
+TEST(Detector, StrayNewestIndexStaysInsideTheRing) {
+  // ProcessSample reads entries 0..146 only, whatever index it is given.
+  CRttyDemod engine;
+  std::vector<int16_t> ring(147, 1000);
+  for (int32_t newest : {0, 146, 147, 1000, -1, -148, INT_MIN, INT_MAX}) {
+    engine.ProcessSample(ring.data(), newest);
+  }
+  SUCCEED();
+}
+
+TEST(Engine, StartUpCharacterWithPolarityTrueOnly) {
+  // A steady tone from the first sample. With polarity true the filling
+  // filters read as space first, so a mark tone gives one spurious all-mark
+  // character, then none. With polarity false neither a steady mark, nor
+  // silence, nor a steady space (which never meets a stop bit) gives any.
+  struct Case {
+    double hz;
+    bool polarity;
+    std::vector<unsigned> values;
+  };
+  const Case cases[] = {
+      {2295.0, true, {31}},
+      {2125.0, false, {}},
+      {0.0, false, {}},
+      {2295.0, false, {}},
+  };
+  for (const Case& c : cases) {
+    CRttyDemod engine;
+    Sink::Attach(engine);
+    engine.SetPolarity(c.polarity);
+    engine.SetDataBits(5);
+    engine.SetBaud(450);
+    double phase = 0.0;
+    rxtest::Receiver rx(engine);
+    rx.Feed(rxtest::Tone(c.hz, 16000, c.hz > 0 ? 20000.0 : 0.0, phase));
+    EXPECT_EQ(rxtest::Values(Sink::Got()), c.values) << c.hz << " Hz, polarity " << c.polarity;
+  }
+}
+
+TEST(Engine, SilenceWithPolarityTrueEndsInOneZeroFrame) {
+  // Silence reads as space: the engine frames and re-frames it bit after bit;
+  // the first mark completes a frame of the last levels sampled, all space.
+  for (int bits : {5, 8, 16}) {
+    CRttyDemod engine;
+    Sink::Attach(engine);
+    engine.SetPolarity(true);
+    engine.SetDataBits(bits);
+    engine.SetBaud(455);
+    rxtest::Receiver rx(engine);
+    double phase = 0.0;
+    rx.Feed(rxtest::Tone(0.0, 20000, 0.0, phase));
+    EXPECT_TRUE(Sink::Got().empty());
+    rx.Feed(rxtest::Tone(2295.0, 8000, 20000.0, phase));
+    ASSERT_EQ(Sink::Got().size(), 1u) << bits;
+    EXPECT_EQ(Sink::Got()[0].value, 0u);
+    EXPECT_EQ(Sink::Got()[0].word, bits == 16);
+  }
+}
+
+}  // namespace

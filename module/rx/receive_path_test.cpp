@@ -1,0 +1,321 @@
+// The receive path in process: gain, sample intake, the two queues and their
+// drains, and the two decode exports.
+#include "module/rx/receive_path.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "module/coding/baudot.h"
+#include "module/interface/qzmode.h"
+#include "module/interface/settings.h"
+#include "module/rx/demod.h"
+#include "module/rx/rx_test_support.h"
+
+namespace {
+
+TEST(Gain, ShiftTable) {
+  struct Case {
+    int32_t from, to;
+    int shift;
+  };
+  const Case cases[] = {{0, 6, 0}, {7, 12, 1}, {13, 18, 2}, {19, 24, 3}, {25, 30, 4}, {31, 36, 5}};
+  for (const Case& c : cases) {
+    for (int32_t g = c.from; g <= c.to; ++g) {
+      EXPECT_EQ(GainShift(g), c.shift) << g << " dB";
+      EXPECT_EQ(GainShift(-g), c.shift) << -g << " dB";
+    }
+  }
+  // Gains no dialog offers stay defined: everything is shifted out.
+  for (int32_t g : {400, INT_MAX, INT_MIN}) EXPECT_EQ(GainShift(g), 16) << g;
+}
+
+TEST(Gain, SamplesShiftWithWrapAndArithmeticRightShift) {
+  struct Case {
+    int32_t gain;
+    int16_t in, out;
+  };
+  const Case cases[] = {
+      {6, 1234, 1234},       {6, -32768, -32768}, {0, -5, -5},          {7, 1000, 2000},
+      {7, -1000, -2000},     {-7, -1, -1},        {-7, -3, -2},         {-7, 3, 1},
+      {-12, -32768, -16384}, {36, 1024, -32768},  {36, 1023, 32736},    {36, 2048, 0},
+      {13, 16384, 0},        {13, -16385, -4},    {-36, -32768, -1024}, {INT_MAX, 1, 0},
+      {INT_MIN, -1, -1},     {INT_MIN, 32767, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ApplyGain(c.in, c.gain, GainShift(c.gain)), c.out) << c.gain << " dB, " << c.in;
+  }
+}
+
+// What reaches the engine: the filters see the gain-adjusted history.
+TEST(Intake, HistoryHoldsGainAdjustedSamplesAndWraps) {
+  CRttyDemod engine;
+  SampleHistory history;
+  std::vector<int16_t> block(200);
+  for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<int16_t>(i + 1);
+  FeedSamples(history, &engine, block.data(), static_cast<int32_t>(block.size()), 7);
+  EXPECT_EQ(history.index, 200 - 147);
+  for (int i = 0; i < 147; ++i) {
+    // Entry i was last written by sample 147 + i when that exists.
+    const int sample = i < 53 ? 147 + i + 1 : i + 1;
+    EXPECT_EQ(history.ring[static_cast<size_t>(i)], 2 * sample) << i;
+  }
+  for (size_t i = 147; i < history.ring.size(); ++i) EXPECT_EQ(history.ring[i], 0);
+}
+
+TEST(Intake, WithoutEngineSamplesAreIgnoredInPlace) {
+  SampleHistory history;
+  history.index = 5;
+  const int16_t block[] = {1, 2, 3};
+  FeedSamples(history, nullptr, block, 3, 0);
+  EXPECT_EQ(history.index, 5);
+  EXPECT_EQ(history.ring[5], 3);
+  FeedSamples(history, nullptr, nullptr, 10, 0);
+  FeedSamples(history, nullptr, block, -1, 0);
+  EXPECT_EQ(history.ring[5], 3);
+}
+
+// Queues and drains, on private queues. Five-bit drains convert under the
+// module's receive shift and country (USA/ITA2 here).
+class Drain : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = ModuleSettings();
+    ModuleSettings().country = 0;
+    SetRxShift(Shift::Letters);
+  }
+  void TearDown() override {
+    ModuleSettings() = saved_;
+    SetRxShift(Shift::Letters);
+  }
+  std::u16string Take(int32_t bits, int32_t capacity) {
+    std::u16string out(static_cast<size_t>(std::max(capacity, 0)) + 1, u'#');
+    const int32_t n = queues_.Drain(bits, capacity > 0 ? out.data() : nullptr, capacity);
+    EXPECT_GE(n, 0);
+    EXPECT_LE(n, std::max(capacity, 0));
+    EXPECT_EQ(out[static_cast<size_t>(std::max(n, 0))], u'#') << "wrote past its count";
+    return out.substr(0, static_cast<size_t>(std::max(n, 0)));
+  }
+  void PushBytes(const std::vector<unsigned>& v) {
+    for (unsigned b : v) queues_.PushByte(b);
+  }
+
+  RttySettings saved_;
+  CharQueues queues_;
+};
+
+// ITA2 letters: A=3, B=25, C=14, D=9, E=1; FIGS=27, LTRS=31; figures 1 = Q (23), 2 = W (19).
+constexpr unsigned A = 3, B = 25, C = 14, D = 9, E = 1, FIGS = 27, LTRS = 31, ONE = 23, TWO = 19;
+
+TEST_F(Drain, QueuesHold4096AndDropTheRest) {
+  for (unsigned i = 0; i < 5000; ++i) {
+    queues_.PushByte(0x100 + 'a' + i % 26);  // only the low byte is kept
+    queues_.PushWord(0x10000 + i);           // only the low 16 bits are kept
+  }
+  EXPECT_EQ(queues_.ByteCount(), 4096);
+  EXPECT_EQ(queues_.WordCount(), 4096);
+  const std::u16string bytes = Take(8, 4096);
+  ASSERT_EQ(bytes.size(), 4096u);
+  for (size_t i = 0; i < bytes.size(); ++i) ASSERT_EQ(bytes[i], u'a' + i % 26) << i;
+  const std::u16string words = Take(16, 4096);
+  ASSERT_EQ(words.size(), 4096u);
+  for (size_t i = 0; i < words.size(); ++i) ASSERT_EQ(words[i], i) << i;
+  EXPECT_EQ(Take(8, 4096), u"");
+  EXPECT_EQ(Take(16, 4096), u"");
+}
+
+TEST_F(Drain, WordsInPiecesWithoutLossOrRepetition) {
+  for (unsigned i = 1; i <= 10; ++i) queues_.PushWord(0x400 + i);
+  std::u16string all;
+  for (int32_t cap : {3, 3, 1, 10, 10}) all += Take(16, cap);
+  EXPECT_EQ(all, u"\u0401\u0402\u0403\u0404\u0405\u0406\u0407\u0408\u0409\u040A");
+  // A zero word is a character like any other in this framing.
+  queues_.PushWord(0);
+  EXPECT_EQ(Take(16, 5), std::u16string(1, u'\0'));
+}
+
+TEST_F(Drain, BaudotInPiecesConsumesShiftsOnce) {
+  // "A1B2" with the shifts a sender puts in, behind an idle LTRS.
+  PushBytes({LTRS, A, FIGS, ONE, LTRS, B, FIGS, TWO, LTRS, C});
+  std::u16string all;
+  for (int32_t cap : {1, 1, 2, 1, 5}) all += Take(5, cap);
+  EXPECT_EQ(all, u"A1B2C");
+  EXPECT_EQ(queues_.ByteCount(), 0);
+}
+
+TEST_F(Drain, PartialBaudotDrainLeavesTheRestAtTheFront) {
+  PushBytes({A, B, FIGS, ONE, LTRS, C});
+  EXPECT_EQ(Take(5, 2), u"AB");
+  EXPECT_EQ(queues_.ByteCount(), 4);  // FIGS, 1, LTRS, C still queued
+  EXPECT_EQ(RxShift(), Shift::Letters);
+  EXPECT_EQ(Take(5, 1), u"1");
+  EXPECT_EQ(queues_.ByteCount(), 2);  // the shift after the last character waits
+  EXPECT_EQ(Take(5, 4096), u"C");
+}
+
+TEST_F(Drain, ZeroCodesYieldNothingAndLoseNothing) {
+  // A pause between characters leaves zeros in the queue: they are skipped,
+  // and what follows them is kept, whether the queue fits or not.
+  struct Case {
+    int32_t bits;
+    std::vector<unsigned> queued;
+    std::vector<int32_t> capacities;
+    std::u16string text;
+  };
+  const Case cases[] = {
+      {5, {A, 0, B, 0, 0, C}, {4096}, u"ABC"},    {5, {0, 0, 0, D, E}, {1, 1}, u"DE"},
+      {5, {A, 0, 0, 0, B}, {1, 1, 1}, u"AB"},     {8, {'h', 0, 'i', 0, 0}, {4096}, u"hi"},
+      {8, {0, 0, 0, 0, 'x', 'y'}, {1, 1}, u"xy"}, {7, {'o', 0, 'k'}, {1, 1, 1}, u"ok"},
+  };
+  for (const Case& c : cases) {
+    PushBytes(c.queued);
+    std::u16string got;
+    for (int32_t cap : c.capacities) got += Take(c.bits, cap);
+    EXPECT_EQ(got, c.text) << c.bits << " bits";
+    EXPECT_EQ(Take(c.bits, 4096), u"");
+    EXPECT_EQ(queues_.ByteCount(), 0);
+  }
+}
+
+TEST_F(Drain, EachFramingDrainsItsOwnQueue) {
+  queues_.PushWord(0x263A);
+  PushBytes({0xFF, 'A'});
+  EXPECT_EQ(Take(16, 10), u"\u263A");
+  EXPECT_EQ(queues_.ByteCount(), 2);  // kept for a byte framing
+  EXPECT_EQ(Take(8, 10), u"\u00FFA");
+  // Framings without a conversion leave both queues alone.
+  queues_.PushWord(1);
+  PushBytes({'B'});
+  for (int32_t bits : {0, 6, 9, 15, 17, -5}) EXPECT_EQ(Take(bits, 10), u"") << bits;
+  EXPECT_EQ(queues_.ByteCount(), 1);
+  EXPECT_EQ(queues_.WordCount(), 1);
+}
+
+TEST_F(Drain, CapacityZeroOrNegativeDrainsNothing) {
+  PushBytes({'A'});
+  queues_.PushWord('B');
+  for (int32_t bits : {5, 8, 16}) {
+    for (int32_t cap : {0, -1, INT_MIN}) EXPECT_EQ(Take(bits, cap), u"");
+  }
+  char16_t one = 0;
+  EXPECT_EQ(queues_.Drain(8, nullptr, 10), 0);  // no buffer: nothing taken
+  EXPECT_EQ(queues_.Drain(8, &one, 1), 1);
+  EXPECT_EQ(one, u'A');
+}
+
+// The exports over the module's own state. The module stays loaded for the
+// whole program, so each test starts by draining what earlier ones left.
+class DecodeExports : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = ModuleSettings();
+    ModuleSettings().gain = 0;
+    SetRxShift(Shift::Letters);
+    DrainAll();
+  }
+  void TearDown() override {
+    DrainAll();
+    ModuleSettings() = saved_;
+    SetRxShift(Shift::Letters);
+  }
+  static void DrainAll() {
+    RttySettings& s = ModuleSettings();
+    const int32_t bits = s.bits;
+    char16_t sink[4096];
+    for (int32_t b : {16, 8}) {
+      s.bits = b;
+      while (DecodeQZDataW(nullptr, 0, sink, 4096) > 0) {
+      }
+    }
+    s.bits = bits;
+  }
+  RttySettings saved_;
+};
+
+TEST_F(DecodeExports, CallbacksFeedTheQueuesAndEmptyCallsDrainThem) {
+  ModuleSettings().bits = 8;
+  for (char c : std::string("QUEUED")) OnByteReceived(static_cast<unsigned char>(c));
+  char16_t out[16];
+  EXPECT_EQ(DecodeQZDataW(nullptr, 0, out, 4), 4);
+  EXPECT_EQ(std::u16string(out, 4), u"QUEU");
+  const int16_t ignored[2] = {0, 0};
+  EXPECT_EQ(DecodeQZDataW(ignored, -3, out, 16), 2);  // no samples: only drains
+  EXPECT_EQ(std::u16string(out, 2), u"ED");
+  EXPECT_EQ(DecodeQZDataW(nullptr, 0, out, 16), 0);
+  EXPECT_EQ(DecodeQZDataW(nullptr, 0, out, 16), 0);
+}
+
+TEST_F(DecodeExports, ByteQueueOverflowInOneCall) {
+  ModuleSettings().bits = 8;
+  for (int i = 0; i < 5000; ++i) OnByteReceived('0' + i % 10);
+  std::vector<char16_t> out(4096);
+  EXPECT_EQ(DecodeQZDataW(nullptr, 0, out.data(), 4096), 4096);
+  EXPECT_EQ(out[4095], u'0' + 4095 % 10);
+  EXPECT_EQ(DecodeQZDataW(nullptr, 0, out.data(), 4096), 0);
+}
+
+TEST_F(DecodeExports, AllMarkSixteenBitFramesComeOutAfterSwitchingTo8) {
+  ModuleSettings().bits = 16;
+  OnByteReceived(0xFF);  // what the engine hands over for a 16-bit all-mark frame
+  OnWordReceived(0x0416);
+  OnByteReceived(0xFF);
+  char16_t out[8];
+  EXPECT_EQ(DecodeQZDataW(nullptr, 0, out, 8), 1);
+  EXPECT_EQ(out[0], u'\u0416');
+  EXPECT_EQ(DecodeQZDataW(nullptr, 0, out, 8), 0);
+  ModuleSettings().bits = 8;
+  EXPECT_EQ(DecodeQZDataW(nullptr, 0, out, 8), 2);
+  EXPECT_EQ(std::u16string(out, 2), u"\u00FF\u00FF");
+}
+
+TEST_F(DecodeExports, NarrowTwinCopiesBytesOrReportsMinusOne) {
+  ModuleSettings().bits = 8;
+  for (unsigned b : {unsigned{'o'}, unsigned{'k'}, 0xE9u}) OnByteReceived(b);
+  char out[8] = {};
+  EXPECT_EQ(DecodeQZDataA(nullptr, 0, out, 8), 3);
+  EXPECT_EQ(std::string(out, 3), "ok\xE9");
+  EXPECT_EQ(DecodeQZDataA(nullptr, 0, out, 8), 0);
+
+  // A character above U+00FF has no byte: -1, with the bytes before it written.
+  ModuleSettings().bits = 16;
+  for (unsigned w : {unsigned{'h'}, unsigned{'i'}, 0x3A9u, unsigned{'x'}}) OnWordReceived(w);
+  char narrow[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(DecodeQZDataA(nullptr, 0, narrow, 8), -1);
+  EXPECT_EQ(std::string(narrow, 2), "hi");
+  EXPECT_EQ(DecodeQZDataA(nullptr, 0, narrow, 8), 0);  // drained by that call
+
+  // Capacity beyond a full queue, zero, negative or no buffer: nothing lost.
+  for (unsigned w : {unsigned{'a'}, unsigned{'b'}}) OnWordReceived(w);
+  EXPECT_EQ(DecodeQZDataA(nullptr, 0, nullptr, 8), 0);
+  EXPECT_EQ(DecodeQZDataA(nullptr, 0, narrow, 0), 0);
+  EXPECT_EQ(DecodeQZDataA(nullptr, 0, narrow, -2), 0);
+  EXPECT_EQ(DecodeQZDataA(nullptr, 0, narrow, INT_MAX), 2);
+  EXPECT_EQ(std::string(narrow, 2), "ab");
+}
+
+TEST_F(DecodeExports, NarrowTwinFailsOnNationalLettersAboveFF) {
+  // Five-bit text in a variant whose letters lie above U+00FF.
+  ModuleSettings().bits = 5;
+  int32_t country = -1;
+  for (int32_t c = 0; c <= 9 && country < 0; ++c) {
+    ModuleSettings().country = c;
+    SetRxShift(Shift::Letters);
+    char16_t ch = 0;
+    if (BaudotToText(A, &ch) && ch > 0xFF) country = c;
+  }
+  ASSERT_GE(country, 0) << "no variant with letters above U+00FF";
+  ModuleSettings().country = country;
+  SetRxShift(Shift::Letters);
+  OnByteReceived(A);
+  char narrow[4];
+  EXPECT_EQ(DecodeQZDataA(nullptr, 0, narrow, 4), -1);
+  ModuleSettings().country = 0;
+  SetRxShift(Shift::Letters);
+  OnByteReceived(A);
+  EXPECT_EQ(DecodeQZDataA(nullptr, 0, narrow, 4), 1);
+  EXPECT_EQ(narrow[0], 'A');
+}
+
+}  // namespace
