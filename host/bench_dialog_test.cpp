@@ -1,0 +1,333 @@
+// The main dialog driven as a user drives it, on the offscreen platform, with
+// fixture modules in a scratch directory and a private registry.
+#include <gtest/gtest.h>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QProgressBar>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolBar>
+
+#include "host/bench_dialog.h"
+#include "host/bench_templates.h"
+#include "host/bench_test_support.h"
+#include "host/file_filter.h"
+#include "host/profile.h"
+#include "platform/modules/shared_library.h"
+#include "testing/loaded_module.h"
+
+namespace qz::bench {
+namespace {
+
+using qzbenchtest::Chunk;
+using qzbenchtest::FixtureLog;
+using qzbenchtest::FixtureSignal;
+using qzbenchtest::ReadBytes;
+using qzbenchtest::SampleBytes;
+using qzbenchtest::TempDir;
+using qzbenchtest::Wave;
+
+class QtEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    static int argc = 1;
+    static char name[] = "bench_dialog_test";
+    static char* argv[] = {name, nullptr};
+    app_ = new QApplication(argc, argv);
+  }
+  void TearDown() override { delete app_; }
+
+ private:
+  QApplication* app_ = nullptr;
+};
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+constexpr const char* kMissing = "(missing)";
+
+std::string Stored(const char* name) {
+  return GetProfileString(kSetupSection, name, kMissing);
+}
+
+class BenchDialogTest : public ::testing::Test {
+ protected:
+  // A dialog over the modules in dir_, after its start-up.
+  CBenchDlg& Open() {
+    dialog_ = std::make_unique<CBenchDlg>(
+        dir_.path(), messages_, [this](QWidget*, const QString& start, const QStringList& filters) {
+          browseStarts_.push_back(start);
+          browseFilters_ = filters;
+          return nextChoice_;
+        });
+    initialised_ = dialog_->Initialise();
+    return *dialog_;
+  }
+  QStringList ListItems() const {
+    QStringList items;
+    QComboBox* list = dialog_->List(kModuleList);
+    for (int i = 0; i < list->count(); ++i) items << list->itemText(i);
+    return items;
+  }
+  void Select(const QString& name) {
+    QComboBox* list = dialog_->List(kModuleList);
+    list->setCurrentIndex(list->findText(name));
+    dialog_->Command(kModuleList);  // as a selection change by the user
+  }
+
+  qztest::ScopedRegistryDir registry_;
+  TempDir dir_;
+  TempDir files_;
+  RecordedMessages messages_;
+  std::unique_ptr<CBenchDlg> dialog_;
+  bool initialised_ = false;
+  std::vector<QString> browseStarts_;
+  QStringList browseFilters_;
+  std::optional<QString> nextChoice_;
+};
+
+TEST_F(BenchDialogTest, FirstRunBindsTheFirstSortedModuleAndClosingStoresAll) {
+  dir_.AddFixtures({"beta.so", "alpha.so", "notamodule.so"});
+  CBenchDlg& dlg = Open();
+  ASSERT_TRUE(initialised_);
+  EXPECT_EQ(ListItems(), (QStringList{"alpha", "Beta"}));
+  EXPECT_EQ(dlg.List(kModuleList)->currentText(), "alpha");
+  EXPECT_EQ(FixtureLog(dir_.File("alpha.so")), "init 8000 toolbar 32802 1013");
+  EXPECT_FALSE(modules::IsLoaded(dir_.File("beta.so")));
+  EXPECT_EQ(dlg.Edit(kEncodeFileField)->text(), "");
+  EXPECT_EQ(dlg.Edit(kDecodeFileField)->text(), "");
+  EXPECT_TRUE(messages_.all.empty());
+
+  // The module's toolbar fills the strip at the top, 40 pixels in.
+  QWidget* toolbar = dlg.moduleToolbar();
+  ASSERT_NE(toolbar, nullptr);
+  EXPECT_EQ(toolbar->parentWidget(), &dlg);
+  EXPECT_EQ(toolbar->geometry(), QRect(40, 0, dlg.width() - 40, 32));
+
+  dlg.reject();  // the close button and Escape
+  EXPECT_EQ(dlg.result(), ui::kIdCancel);
+  EXPECT_EQ(Stored("Module"), "alpha");
+  EXPECT_EQ(Stored("EncodeFile"), "");
+  EXPECT_EQ(Stored("DecodeFile"), "");
+  EXPECT_EQ(dlg.moduleToolbar(), nullptr);
+}
+
+TEST_F(BenchDialogTest, StoredChoicesAreRestored) {
+  dir_.AddFixtures({"beta.so", "alpha.so"});
+  ASSERT_TRUE(WriteProfileString(kSetupSection, "Module", "BET"));
+  ASSERT_TRUE(WriteProfileString(kSetupSection, "EncodeFile", "/x/out.wav"));
+  ASSERT_TRUE(WriteProfileString(kSetupSection, "DecodeFile", "/x/in.wav"));
+  CBenchDlg& dlg = Open();
+  EXPECT_EQ(dlg.List(kModuleList)->currentText(), "Beta");
+  EXPECT_TRUE(modules::IsLoaded(dir_.File("beta.so")));
+  EXPECT_EQ(dlg.Edit(kEncodeFileField)->text(), "/x/out.wav");
+  EXPECT_EQ(dlg.Edit(kDecodeFileField)->text(), "/x/in.wav");
+  dlg.Command(ui::kIdCancel);
+  EXPECT_EQ(Stored("Module"), "Beta");
+}
+
+TEST_F(BenchDialogTest, StoredChoiceThatMatchesNothingBindsNothing) {
+  dir_.AddFixtures({"beta.so", "alpha.so"});
+  ASSERT_TRUE(WriteProfileString(kSetupSection, "Module", "gamma"));
+  CBenchDlg& dlg = Open();
+  EXPECT_EQ(dlg.List(kModuleList)->currentIndex(), -1);
+  EXPECT_FALSE(dlg.boundModule().loaded());
+  EXPECT_EQ(dlg.moduleToolbar(), nullptr);
+  dlg.RichText(kEncodeText)->setPlainText("AB");
+  dlg.Edit(kEncodeFileField)->setText(QString::fromStdString(files_.File("out.wav")));
+  dlg.Command(kEncodeButton);
+  EXPECT_FALSE(std::filesystem::exists(files_.File("out.wav")));
+  dlg.Command(ui::kIdCancel);
+  EXPECT_EQ(Stored("Module"), "");
+}
+
+TEST_F(BenchDialogTest, NoModulesSaysSoAndStoresNothing) {
+  dir_.AddFixtures({"notamodule.so"});
+  Open();
+  EXPECT_FALSE(initialised_);
+  EXPECT_EQ(messages_.Texts(), std::vector<std::string>{"No Snap-In Modules Found"});
+  EXPECT_EQ(messages_.all[0].icon, MessageIcon::Warning);
+  EXPECT_EQ(Stored("Module"), kMissing);
+}
+
+TEST_F(BenchDialogTest, ModuleWithoutAudioInterfaceIsNamedAndStillBound) {
+  dir_.AddFixtures({"noaudio.so"});
+  CBenchDlg& dlg = Open();
+  EXPECT_EQ(messages_.Texts(), std::vector<std::string>{"No Audio Interface defined in module."});
+  EXPECT_TRUE(dlg.boundModule().HasEncoder());
+}
+
+TEST_F(BenchDialogTest, EncodeWritesTheFileAndShowsProgress) {
+  dir_.AddFixtures({"beta.so"});
+  CBenchDlg& dlg = Open();
+  const std::string wav = files_.File("out.wav");
+  dlg.Edit(kEncodeFileField)->setText(QString::fromStdString(wav));
+  dlg.RichText(kEncodeText)->setPlainText("A\nB");
+  dlg.Button(kEncodeButton)->click();
+
+  // The line break reaches the module as CR LF.
+  const std::string log = FixtureLog(dir_.File("beta.so"));
+  EXPECT_NE(log.find("encode 65/1 encode 13/1 encode 10/1 encode 66/1"), std::string::npos) << log;
+  EXPECT_EQ(ReadBytes(wav).size(), 46u + 2 * (700 + 4 * 10));
+  QProgressBar* bar = dlg.Progress(kEncodeProgress);
+  EXPECT_EQ(bar->minimum(), 0);
+  EXPECT_EQ(bar->maximum(), 11);
+  EXPECT_EQ(bar->value(), 10);
+  EXPECT_EQ(dlg.RichText(kEncodeText)->toPlainText(), "A\nB");
+  EXPECT_TRUE(messages_.all.empty());
+}
+
+TEST_F(BenchDialogTest, DecodeShowsTheTextAndAFullBar) {
+  dir_.AddFixtures({"beta.so"});
+  CBenchDlg& dlg = Open();
+  files_.Write("in.wav", Wave(Chunk("data", SampleBytes(FixtureSignal(u"CQ DE\r\nX", 8000)))));
+  dlg.Edit(kDecodeFileField)->setText(QString::fromStdString(files_.File("in.wav")));
+  dlg.RichText(kDecodeText)->setPlainText("from before");
+  dlg.Button(kDecodeButton)->click();
+  EXPECT_EQ(dlg.RichText(kDecodeText)->toPlainText(), "CQ DE\nX");
+  QProgressBar* bar = dlg.Progress(kDecodeProgress);
+  EXPECT_EQ(bar->maximum(), 32000);
+  EXPECT_EQ(bar->value(), 32000);
+  EXPECT_FALSE(dlg.jobRunning());
+  EXPECT_TRUE(dlg.Button(kEncodeButton)->isEnabled());
+}
+
+TEST_F(BenchDialogTest, FileProblemsAreShownAsMessages) {
+  dir_.AddFixtures({"beta.so"});
+  CBenchDlg& dlg = Open();
+  files_.Write("riff.wav", std::string("RIFF\x04\0\0\0AVI ", 12));
+  const std::string missing = files_.File("missing.wav");
+  const std::string badDir = files_.File("no/such.wav");
+  dlg.Edit(kDecodeFileField)->setText(QString::fromStdString(missing));
+  dlg.Command(kDecodeButton);
+  dlg.Edit(kDecodeFileField)->setText(QString::fromStdString(files_.File("riff.wav")));
+  dlg.Command(kDecodeButton);
+  dlg.Edit(kEncodeFileField)->setText(QString::fromStdString(badDir));
+  dlg.RichText(kEncodeText)->setPlainText("A");
+  dlg.Command(kEncodeButton);
+  EXPECT_EQ(messages_.Texts(), (std::vector<std::string>{
+                                   missing + " : No such file or directory",
+                                   "Not a WAVE file!",
+                                   badDir + " : No such file or directory",
+                               }));
+}
+
+TEST_F(BenchDialogTest, ModuleThatClaimsAHostCommandTakesItOver) {
+  dir_.AddFixtures({"claimer.so"});
+  CBenchDlg& dlg = Open();
+  dlg.Edit(kEncodeFileField)->setText(QString::fromStdString(files_.File("out.wav")));
+  dlg.RichText(kEncodeText)->setPlainText("A");
+  dlg.Button(kEncodeButton)->click();
+  EXPECT_FALSE(std::filesystem::exists(files_.File("out.wav")));
+  const std::string log = FixtureLog(dir_.File("claimer.so"));
+  EXPECT_NE(log.find("command 1002"), std::string::npos) << log;
+}
+
+TEST_F(BenchDialogTest, ToolbarButtonIsOfferedToTheModule) {
+  dir_.AddFixtures({"beta.so"});
+  CBenchDlg& dlg = Open();
+  auto* bar = qobject_cast<QToolBar*>(dlg.moduleToolbar());
+  ASSERT_NE(bar, nullptr);
+  ASSERT_EQ(bar->actions().size(), 1);
+  bar->actions()[0]->trigger();
+  QCoreApplication::processEvents();
+  const std::string log = FixtureLog(dir_.File("beta.so"));
+  EXPECT_NE(log.find("command 32771"), std::string::npos) << log;
+}
+
+TEST_F(BenchDialogTest, RebindingClosesTheToolbarFirstAndStartsTheModuleAnew) {
+  dir_.AddFixtures({"beta.so", "alpha.so"});
+  CBenchDlg& dlg = Open();
+  QPointer<QWidget> first = dlg.moduleToolbar();
+  dlg.boundModule().Command(kQZToolbarCommand);
+  Select("alpha");  // the one already bound
+  EXPECT_TRUE(first.isNull());
+  EXPECT_EQ(FixtureLog(dir_.File("alpha.so")), "init 8000 toolbar 32802 1013");
+  QPointer<QWidget> second = dlg.moduleToolbar();
+  ASSERT_FALSE(second.isNull());
+
+  Select("Beta");
+  EXPECT_TRUE(second.isNull());
+  EXPECT_FALSE(modules::IsLoaded(dir_.File("alpha.so")));
+  QPointer<QWidget> third = dlg.moduleToolbar();
+  dialog_.reset();
+  EXPECT_TRUE(third.isNull());
+  EXPECT_FALSE(modules::IsLoaded(dir_.File("beta.so")));
+}
+
+TEST_F(BenchDialogTest, BrowseStartsFromTheFieldOrTheCurrentDirectory) {
+  dir_.AddFixtures({"beta.so"});
+  CBenchDlg& dlg = Open();
+  dlg.Command(kEncodeBrowse);  // cancelled
+  EXPECT_EQ(dlg.Edit(kEncodeFileField)->text(), "");
+  nextChoice_ = "/tmp/chosen.wav";
+  dlg.Edit(kDecodeFileField)->setText("/data/old.wav");
+  dlg.Command(kDecodeBrowse);
+  EXPECT_EQ(dlg.Edit(kDecodeFileField)->text(), "/tmp/chosen.wav");
+  EXPECT_EQ(browseStarts_, (std::vector<QString>{QDir::currentPath(), "/data/old.wav"}));
+  EXPECT_EQ(browseFilters_, (QStringList{"Wave Files (*.wav)", "All Files (*)"}));
+}
+
+TEST_F(BenchDialogTest, CloseDuringADecodeEndsTheJobFirst) {
+  dir_.AddFixtures({"beta.so"});
+  CBenchDlg& dlg = Open();
+  files_.Write("long.wav", Wave(Chunk("data", SampleBytes(FixtureSignal(u"AB", 80000)))));
+  dlg.Edit(kDecodeFileField)->setText(QString::fromStdString(files_.File("long.wav")));
+  std::vector<bool> enabledDuringJob;
+  QTimer::singleShot(0, &dlg, [&] {
+    for (int id : {kModuleList, kSetupButton, kEncodeButton, kDecodeButton}) {
+      enabledDuringJob.push_back(dlg.Control(id)->isEnabled());
+    }
+    dlg.reject();
+  });
+  dlg.Command(kDecodeButton);
+  EXPECT_EQ(enabledDuringJob, std::vector<bool>(4, false));
+  // One block went through, then the job ended without a drain, then the
+  // dialog; every command was offered to the module first.
+  EXPECT_EQ(FixtureLog(dir_.File("beta.so")),
+            "init 8000 toolbar 32802 1013 command 1004 command 1006 decode 8000 command 2");
+  EXPECT_EQ(dlg.RichText(kDecodeText)->toPlainText(), "AB");
+  EXPECT_EQ(dlg.result(), ui::kIdCancel);
+  EXPECT_EQ(Stored("DecodeFile"), files_.File("long.wav"));
+}
+
+TEST_F(BenchDialogTest, OkEndsTheDialogWithoutStoring) {
+  dir_.AddFixtures({"beta.so"});
+  CBenchDlg& dlg = Open();
+  dlg.Command(ui::kIdOk);
+  EXPECT_EQ(dlg.result(), ui::kIdOk);
+  EXPECT_EQ(Stored("Module"), kMissing);
+}
+
+TEST_F(BenchDialogTest, WindowMenuOpensTheAboutBox) {
+  dir_.AddFixtures({"beta.so"});
+  CBenchDlg& dlg = Open();
+  ASSERT_EQ(dlg.windowMenu()->actions().size(), 1);
+  QAction* about = dlg.windowMenu()->actions()[0];
+  EXPECT_EQ(about->text(), "&About QZBENCH...");
+  QString title;
+  QStringList labels;
+  QTimer::singleShot(0, &dlg, [&] {
+    QWidget* box = QApplication::activeModalWidget();
+    ASSERT_NE(box, nullptr);
+    title = box->windowTitle();
+    for (QLabel* label : box->findChildren<QLabel*>()) labels << label->text();
+    static_cast<QDialog*>(box)->accept();
+  });
+  about->trigger();
+  EXPECT_EQ(title, "About QZBENCH");
+  EXPECT_TRUE(labels.contains("QZBENCH Version 1.0")) << labels.join('|').toStdString();
+}
+
+TEST(NameFilters, TranslatesTheResourceForm) {
+  EXPECT_EQ(NameFilters("Wave Files (*.wav)|*.wav|All Files (*.*)|*.*||"),
+            (QStringList{"Wave Files (*.wav)", "All Files (*)"}));
+  EXPECT_EQ(NameFilters("Sound|*.wav;*.au||"), (QStringList{"Sound (*.wav *.au)"}));
+}
+
+}  // namespace
+}  // namespace qz::bench
