@@ -8,6 +8,9 @@
 #include <climits>
 #include <clocale>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,23 @@
 #include "module/interface/qzmode.h"
 #include "module/interface/settings.h"
 #include "module/tx/tone_check.h"
+
+// Counts the allocations of this program, to prove the wide path makes none.
+namespace {
+int g_allocations = 0;
+}  // namespace
+
+void* operator new(std::size_t size) {
+  ++g_allocations;
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
 
 namespace {
 
@@ -347,6 +367,21 @@ TEST_F(Transmitter, SettingsOutsideTheContractNeverHang) {
   Configure(455, -1, false, false, false, true);
   EXPECT_EQ(Word(0).size(), 176u);
   EXPECT_EQ(Idle(1000).size(), 5u * 176u);
+}
+
+TEST_F(Transmitter, WidePathAndIdleSignalsAllocateNothing) {
+  std::vector<int16_t> block(16000);
+  const std::u16string text = u"RY 1/2 \x00C9\x0416";
+  for (int bits : {5, 7, 8, 16}) {
+    for (bool steady : {false, true}) {
+      Configure(375, bits, true, true, steady, !steady);
+      const int before = g_allocations;
+      int n = EncodeQZDataW(block.data(), 16000, text.data(), static_cast<int>(text.size()));
+      n += GetQZTwiddle(block.data(), 16000);
+      EXPECT_GT(n, 0);
+      EXPECT_EQ(g_allocations, before) << bits << " bits";
+    }
+  }
 }
 
 TEST_F(Transmitter, NarrowTextIsConvertedInTheCurrentLocale) {
