@@ -34,6 +34,12 @@ enum class Status {
 
 class Key;  // an open key handle
 
+// Handles name the key by its path in the hive they were opened in; every call
+// reads the hive file afresh, so changes by other processes show at once.
+// Sub-key names may hold several backslash-separated levels; each level is
+// 1..255 bytes without control characters. Every change is on stable storage
+// when its call returns.
+
 // The predefined root of a hive; never closed.
 Key* RootKey(Root root);
 
@@ -43,8 +49,7 @@ Status OpenKey(Key* parent, const std::string& subKey, Access access, Key** out)
 Status CreateKey(Key* parent, const std::string& subKey, Key** out);
 // Two-step read: with data null, sets *type and *size; otherwise reads into
 // data (capacity *size), failing with MoreData when that is too short.
-Status QueryValue(Key* key, const std::string& name, uint32_t* type, uint8_t* data,
-                  uint32_t* size);
+Status QueryValue(Key* key, const std::string& name, uint32_t* type, uint8_t* data, uint32_t* size);
 Status SetValue(Key* key, const std::string& name, uint32_t type, const uint8_t* data,
                 uint32_t size);
 // Deletes a sub-key that has no sub-keys of its own; NotFound when missing.
@@ -53,9 +58,18 @@ Status DeleteValue(Key* key, const std::string& name);
 Status FlushKey(Key* key);
 Status CloseKey(Key* key);
 
-// Listing, for tools: names of the sub-keys and of the values of a key.
+// Listing, for tools: names of the sub-keys (in case-insensitive order) and of
+// the values (in the order they were first written) of a key.
 Status EnumSubKeys(Key* key, std::vector<std::string>* names);
 Status EnumValues(Key* key, std::vector<std::string>* names);
+
+// Deletes a sub-key with everything below it, in one atomic change.
+Status DeleteTree(Key* parent, const std::string& subKey);
+
+// The file that holds a hive (for messages about it).
+std::string HivePath(Root root);
+// A short English description of a status, for messages.
+const char* StatusText(Status status);
 
 }  // namespace qz::registry
 

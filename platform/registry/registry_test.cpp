@@ -1,0 +1,486 @@
+// The file-backed registry: where the hives live, key and value operations,
+// read-only hives, damaged hives, and the guarantees between processes.
+#include "platform/registry/registry.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+#include "platform/registry/hive.h"
+#include "platform/registry/hive_file.h"
+#include "testing/loaded_module.h"
+
+namespace qz::registry {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::vector<uint8_t> Dword(uint32_t v) {
+  return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+          static_cast<uint8_t>(v >> 24)};
+}
+
+// Closes a handle at the end of a scope.
+struct Handle {
+  Key* key = nullptr;
+  ~Handle() {
+    if (key) CloseKey(key);
+  }
+  Key** out() { return &key; }
+};
+
+Status Set(Key* key, const std::string& name, uint32_t type, const std::vector<uint8_t>& data) {
+  return SetValue(key, name, type, data.data(), static_cast<uint32_t>(data.size()));
+}
+
+// The value's type and bytes, or the failure.
+Status Get(Key* key, const std::string& name, uint32_t* type, std::vector<uint8_t>* data) {
+  uint32_t size = 0;
+  Status s = QueryValue(key, name, type, nullptr, &size);
+  if (s != Status::Ok) return s;
+  data->resize(size);
+  s = QueryValue(key, name, type, data->data(), &size);
+  data->resize(size);
+  return s;
+}
+
+// Runs `body` in a child process and returns its exit status (0: passed).
+int InChild(const std::function<int()>& body) {
+  pid_t pid = fork();
+  if (pid == 0) _exit(body());
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+class RegistryTest : public ::testing::Test {
+ protected:
+  std::string System() const { return dir_.path() + "/system.reg"; }
+  std::string User() const { return dir_.path() + "/user.reg"; }
+  qztest::ScopedRegistryDir dir_;
+};
+
+TEST(RegistryDirectory, FollowsTheEnvironment) {
+  struct Case {
+    const char* registryDir;
+    const char* xdg;
+    const char* home;
+    const char* expected;
+  } cases[] = {
+      {"/r/dir", "/x", "/h", "/r/dir"},
+      {nullptr, "/x/config", "/h", "/x/config/korvalin"},
+      {"", "/x/config", "/h", "/x/config/korvalin"},
+      {nullptr, nullptr, "/h", "/h/.config/korvalin"},
+      {nullptr, "", "/h", "/h/.config/korvalin"},
+      {nullptr, "relative", "/h", "/h/.config/korvalin"},
+  };
+  qztest::ScopedRegistryDir restore;  // puts QZ_REGISTRY_DIR back afterwards
+  std::string oldXdg = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
+  std::string oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+  auto put = [](const char* name, const char* value) {
+    value ? setenv(name, value, 1) : unsetenv(name);
+  };
+  for (const Case& c : cases) {
+    put("QZ_REGISTRY_DIR", c.registryDir);
+    put("XDG_CONFIG_HOME", c.xdg);
+    put("HOME", c.home);
+    EXPECT_EQ(detail::RegistryDirectory(), c.expected);
+  }
+  oldXdg.empty() ? unsetenv("XDG_CONFIG_HOME") : setenv("XDG_CONFIG_HOME", oldXdg.c_str(), 1);
+  setenv("HOME", oldHome.c_str(), 1);
+}
+
+TEST_F(RegistryTest, EachRootHasItsOwnFileAndTheDirectoryIsCreated) {
+  std::string nested = dir_.path() + "/a/b";
+  setenv("QZ_REGISTRY_DIR", nested.c_str(), 1);
+  Handle lm, cu;
+  ASSERT_EQ(CreateKey(RootKey(Root::LocalMachine), "Software\\Korvalin\\QZMode", lm.out()),
+            Status::Ok);
+  ASSERT_EQ(CreateKey(RootKey(Root::CurrentUser), "Software\\Korvalin\\QZBENCH", cu.out()),
+            Status::Ok);
+  ASSERT_EQ(Set(lm.key, "Baud", kRegDword, Dword(455)), Status::Ok);
+  EXPECT_EQ(ReadText(nested + "/system.reg"),
+            "Windows Registry Editor Version 5.00\n\n"
+            "[HKEY_LOCAL_MACHINE\\Software]\n\n"
+            "[HKEY_LOCAL_MACHINE\\Software\\Korvalin]\n\n"
+            "[HKEY_LOCAL_MACHINE\\Software\\Korvalin\\QZMode]\n\"Baud\"=dword:000001c7\n\n");
+  EXPECT_NE(ReadText(nested + "/user.reg").find("[HKEY_CURRENT_USER\\Software\\Korvalin\\QZBENCH]"),
+            std::string::npos);
+  EXPECT_EQ(HivePath(Root::LocalMachine), nested + "/system.reg");
+  // A key opened earlier stays in its hive when the directory setting changes.
+  setenv("QZ_REGISTRY_DIR", dir_.path().c_str(), 1);
+  uint32_t type = 0;
+  std::vector<uint8_t> data;
+  EXPECT_EQ(Get(lm.key, "Baud", &type, &data), Status::Ok);
+  EXPECT_FALSE(fs::exists(System()));
+}
+
+TEST_F(RegistryTest, SoftwareExistsInAnEmptyHive) {
+  Handle software;
+  EXPECT_EQ(OpenKey(RootKey(Root::LocalMachine), "Software", Access::Read, software.out()),
+            Status::Ok);
+  std::vector<std::string> names;
+  EXPECT_EQ(EnumSubKeys(software.key, &names), Status::Ok);
+  EXPECT_TRUE(names.empty());
+  EXPECT_EQ(DeleteKey(RootKey(Root::LocalMachine), "software"), Status::AccessDenied);
+  EXPECT_FALSE(fs::exists(System()));  // reading writes nothing
+}
+
+TEST_F(RegistryTest, NamesAreCaseInsensitiveAndKeepTheirSpelling) {
+  Handle created, opened;
+  ASSERT_EQ(CreateKey(RootKey(Root::CurrentUser), "Software\\Korvalin", created.out()), Status::Ok);
+  ASSERT_EQ(Set(created.key, "UserData", kRegBinary, {1, 2}), Status::Ok);
+  ASSERT_EQ(
+      OpenKey(RootKey(Root::CurrentUser), "SOFTWARE\\korvalin", Access::ReadWrite, opened.out()),
+      Status::Ok);
+  ASSERT_EQ(Set(opened.key, "USERDATA", kRegBinary, {3}), Status::Ok);
+  uint32_t type = 0;
+  std::vector<uint8_t> data;
+  ASSERT_EQ(Get(created.key, "userdata", &type, &data), Status::Ok);
+  EXPECT_EQ(data, (std::vector<uint8_t>{3}));
+  std::vector<std::string> names;
+  ASSERT_EQ(EnumValues(opened.key, &names), Status::Ok);
+  EXPECT_EQ(names, (std::vector<std::string>{"UserData"}));
+  Handle software;
+  ASSERT_EQ(OpenKey(RootKey(Root::CurrentUser), "software", Access::Read, software.out()),
+            Status::Ok);
+  ASSERT_EQ(EnumSubKeys(software.key, &names), Status::Ok);
+  EXPECT_EQ(names, (std::vector<std::string>{"Korvalin"}));
+}
+
+TEST_F(RegistryTest, ValuesKeepTypeAndExactBytes) {
+  Handle key;
+  ASSERT_EQ(CreateKey(RootKey(Root::LocalMachine), "Software\\T", key.out()), Status::Ok);
+  std::vector<uint8_t> all(256);
+  for (int i = 0; i < 256; ++i) all[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
+  const struct {
+    const char* name;
+    uint32_t type;
+    std::vector<uint8_t> data;
+  } cases[] = {
+      {"Dword", kRegDword, Dword(0xfffffff4)},
+      {"Text", kRegSz, {'a', 'b', 'c'}},
+      {"TextWithZero", kRegSz, {'a', 0, 'b', 0}},
+      {"Expand", kRegExpandSz, {'%', 'H', '%'}},
+      {"Bytes", kRegBinary, all},
+      {"Empty", kRegBinary, {}},
+      {"List", kRegMultiSz, {'a', 0, 0}},
+      {"", 0, {9}},
+      {"Odd type", 0xdeadbeef, {1, 2, 3, 4}},
+  };
+  for (const auto& c : cases) ASSERT_EQ(Set(key.key, c.name, c.type, c.data), Status::Ok) << c.name;
+  for (const auto& c : cases) {
+    uint32_t type = 0;
+    std::vector<uint8_t> data;
+    ASSERT_EQ(Get(key.key, c.name, &type, &data), Status::Ok) << c.name;
+    EXPECT_EQ(type, c.type) << c.name;
+    EXPECT_EQ(data, c.data) << c.name;
+  }
+}
+
+TEST_F(RegistryTest, QueryValueInTwoSteps) {
+  Handle key;
+  ASSERT_EQ(CreateKey(RootKey(Root::LocalMachine), "Software", key.out()), Status::Ok);
+  ASSERT_EQ(Set(key.key, "Text", kRegSz, {'h', 'e', 'l', 'l', 'o'}), Status::Ok);
+  uint32_t type = 0, size = 0;
+  EXPECT_EQ(QueryValue(key.key, "Text", &type, nullptr, &size), Status::Ok);
+  EXPECT_EQ(type, kRegSz);
+  EXPECT_EQ(size, 5u);
+  uint8_t buf[8] = {0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
+  size = 4;
+  EXPECT_EQ(QueryValue(key.key, "Text", &type, buf, &size), Status::MoreData);
+  EXPECT_EQ(size, 5u);
+  size = sizeof buf;
+  EXPECT_EQ(QueryValue(key.key, "Text", &type, buf, &size), Status::Ok);
+  EXPECT_EQ(size, 5u);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 6), "hello\xAA");
+  EXPECT_EQ(QueryValue(key.key, "Missing", &type, nullptr, &size), Status::NotFound);
+  EXPECT_EQ(QueryValue(key.key, "Text", &type, buf, nullptr), Status::Error);
+}
+
+TEST_F(RegistryTest, KeyAndValueDeletion) {
+  Handle vendor;
+  Key* root = RootKey(Root::LocalMachine);
+  ASSERT_EQ(CreateKey(root, "Software\\V\\Leaf", vendor.out()), Status::Ok);
+  Handle v;
+  ASSERT_EQ(OpenKey(root, "Software\\V", Access::All, v.out()), Status::Ok);
+  ASSERT_EQ(Set(v.key, "Value", kRegDword, Dword(1)), Status::Ok);
+  EXPECT_EQ(DeleteKey(v.key, "Missing"), Status::NotFound);
+  EXPECT_EQ(DeleteKey(root, "Software\\V"), Status::AccessDenied);  // has a sub-key
+  EXPECT_EQ(DeleteValue(v.key, "Missing"), Status::NotFound);
+  EXPECT_EQ(DeleteValue(v.key, "VALUE"), Status::Ok);
+  EXPECT_EQ(DeleteKey(v.key, "LEAF"), Status::Ok);
+  Handle gone;
+  EXPECT_EQ(OpenKey(root, "Software\\V\\Leaf", Access::Read, gone.out()), Status::NotFound);
+  EXPECT_EQ(gone.key, nullptr);
+  // A handle to a deleted key finds nothing.
+  EXPECT_EQ(Set(vendor.key, "X", kRegDword, Dword(1)), Status::NotFound);
+
+  ASSERT_EQ(CreateKey(root, "Software\\V\\A\\B", gone.out()), Status::Ok);
+  EXPECT_EQ(DeleteTree(root, "Software\\V"), Status::Ok);
+  Handle software;
+  ASSERT_EQ(OpenKey(root, "Software", Access::Read, software.out()), Status::Ok);
+  std::vector<std::string> names{"stale"};
+  ASSERT_EQ(EnumSubKeys(software.key, &names), Status::Ok);
+  EXPECT_TRUE(names.empty());
+}
+
+TEST_F(RegistryTest, ReadHandlesRefuseChanges) {
+  Handle created, reader;
+  ASSERT_EQ(CreateKey(RootKey(Root::LocalMachine), "Software\\K", created.out()), Status::Ok);
+  ASSERT_EQ(OpenKey(RootKey(Root::LocalMachine), "Software\\K", Access::Read, reader.out()),
+            Status::Ok);
+  Handle child;
+  EXPECT_EQ(Set(reader.key, "V", kRegDword, Dword(1)), Status::AccessDenied);
+  EXPECT_EQ(CreateKey(reader.key, "Sub", child.out()), Status::AccessDenied);
+  EXPECT_EQ(DeleteValue(reader.key, "V"), Status::AccessDenied);
+  EXPECT_EQ(DeleteKey(reader.key, "Sub"), Status::AccessDenied);
+}
+
+TEST_F(RegistryTest, BadNamesAndArgumentsAreRefused) {
+  Handle key, out;
+  Key* root = RootKey(Root::CurrentUser);
+  ASSERT_EQ(CreateKey(root, "Software", key.out()), Status::Ok);
+  for (const char* name : {"a\\\\b", "\\a", "a\nb", "bad\tname"}) {
+    EXPECT_EQ(CreateKey(root, name, out.out()), Status::Error) << name;
+    EXPECT_EQ(OpenKey(root, name, Access::Read, out.out()), Status::Error) << name;
+  }
+  EXPECT_EQ(CreateKey(root, std::string(256, 'k'), out.out()), Status::Error);
+  EXPECT_EQ(Set(key.key, "new\nline", kRegDword, Dword(1)), Status::Error);
+  EXPECT_EQ(SetValue(key.key, "V", kRegBinary, nullptr, 3), Status::Error);
+  EXPECT_EQ(SetValue(nullptr, "V", kRegBinary, nullptr, 0), Status::Error);
+  EXPECT_EQ(OpenKey(nullptr, "", Access::Read, out.out()), Status::Error);
+  EXPECT_EQ(CloseKey(nullptr), Status::Error);
+  EXPECT_EQ(CloseKey(root), Status::Ok);  // predefined roots stay usable
+  EXPECT_EQ(OpenKey(root, "Software", Access::Read, out.out()), Status::Ok);
+}
+
+TEST_F(RegistryTest, AnUnparsableHiveIsNeverWritten) {
+  const std::string garbage = "this is not a hive\n\x01\x02\xff[[[\n";
+  WriteText(System(), garbage);
+  Handle out;
+  Key* root = RootKey(Root::LocalMachine);
+  EXPECT_EQ(OpenKey(root, "Software", Access::Read, out.out()), Status::BadHive);
+  EXPECT_EQ(OpenKey(root, "Software", Access::ReadWrite, out.out()), Status::BadHive);
+  EXPECT_EQ(CreateKey(root, "Software\\Korvalin", out.out()), Status::BadHive);
+  EXPECT_EQ(DeleteTree(root, "Software\\Korvalin"), Status::BadHive);
+  EXPECT_EQ(ReadText(System()), garbage);
+
+  // A key opened while the hive was sound cannot write into it once it is damaged.
+  WriteText(System(), "");
+  ASSERT_EQ(CreateKey(root, "Software\\Korvalin", out.out()), Status::Ok);
+  WriteText(System(), garbage);
+  EXPECT_EQ(Set(out.key, "Baud", kRegDword, Dword(500)), Status::BadHive);
+  EXPECT_EQ(ReadText(System()), garbage);
+  for (const auto& entry : fs::directory_iterator(dir_.path())) {
+    EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+  }
+  // The other hive is unaffected.
+  Handle user;
+  EXPECT_EQ(CreateKey(RootKey(Root::CurrentUser), "Software\\Korvalin", user.out()), Status::Ok);
+}
+
+// Read-only by file permissions. The checks run in a child: as root, that
+// child gives up root first, because permissions do not stop root.
+class ReadOnlyHiveTest : public RegistryTest {
+ protected:
+  void SetUp() override {
+    Handle key;
+    ASSERT_EQ(CreateKey(RootKey(Root::LocalMachine), "Software\\Korvalin\\QZMode", key.out()),
+              Status::Ok);
+    ASSERT_EQ(Set(key.key, "Baud", kRegDword, Dword(500)), Status::Ok);
+    before_ = ReadText(System());
+  }
+  void TearDown() override {
+    chmod(dir_.path().c_str(), 0700);
+    chmod(System().c_str(), 0600);
+  }
+
+  // Runs `checks` in a process that the permissions bind.
+  void Check(const std::function<int()>& checks) {
+    int rc = InChild([&] {
+      if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 77;
+      if (access(System().c_str(), W_OK) == 0 && access(dir_.path().c_str(), W_OK) == 0) {
+        return 77;  // permissions do not bind this process
+      }
+      return checks();
+    });
+    if (rc == 77) GTEST_SKIP() << "file permissions do not restrict this process";
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(ReadText(System()), before_);
+  }
+
+  static int ReadOnlyChecks() {
+    int failures = 0;
+    auto expect = [&](bool ok, const char* what) {
+      if (!ok) {
+        std::fprintf(stderr, "failed: %s\n", what);
+        ++failures;
+      }
+    };
+    Key* root = RootKey(Root::LocalMachine);
+    Handle rw, ro, created;
+    expect(OpenKey(root, "Software", Access::ReadWrite, rw.out()) == Status::AccessDenied,
+           "Software for writing is refused");
+    expect(CreateKey(root, "Software\\Korvalin", created.out()) == Status::AccessDenied,
+           "creating is refused");
+    expect(OpenKey(root, "Software\\Korvalin\\QZMode", Access::Read, ro.out()) == Status::Ok,
+           "reading is allowed");
+    uint32_t type = 0;
+    std::vector<uint8_t> data;
+    expect(Get(ro.key, "Baud", &type, &data) == Status::Ok && data == Dword(500),
+           "the value reads back");
+    expect(DeleteTree(root, "Software\\Korvalin") == Status::AccessDenied, "deleting is refused");
+    return failures;
+  }
+
+  std::string before_;
+};
+
+TEST_F(ReadOnlyHiveTest, AHiveFileThatMayNotBeWritten) {
+  // The directory is open to everyone, so only the file stands in the way.
+  chmod(dir_.path().c_str(), 0777);
+  chmod(System().c_str(), 0444);
+  Check(ReadOnlyChecks);
+}
+
+TEST_F(ReadOnlyHiveTest, ADirectoryThatMayNotBeWritten) {
+  // The file is open to everyone, so only the directory stands in the way.
+  chmod(System().c_str(), 0666);
+  chmod(dir_.path().c_str(), 0555);
+  Check(ReadOnlyChecks);
+}
+
+TEST_F(RegistryTest, ChangesByOtherProcessesShowAtOnce) {
+  Handle key;
+  ASSERT_EQ(CreateKey(RootKey(Root::LocalMachine), "Software\\Shared", key.out()), Status::Ok);
+  for (uint32_t round = 1; round <= 3; ++round) {
+    ASSERT_EQ(InChild([&] {
+                Handle mine;
+                if (CreateKey(RootKey(Root::LocalMachine), "Software\\Shared", mine.out()) !=
+                    Status::Ok) {
+                  return 1;
+                }
+                // The same size every round: only the content tells the versions apart.
+                return Set(mine.key, "Round", kRegDword, Dword(round)) == Status::Ok ? 0 : 1;
+              }),
+              0);
+    uint32_t type = 0;
+    std::vector<uint8_t> data;
+    ASSERT_EQ(Get(key.key, "Round", &type, &data), Status::Ok);
+    EXPECT_EQ(data, Dword(round));
+  }
+}
+
+TEST_F(RegistryTest, TwoWritingProcessesLoseNothing) {
+  constexpr int kWrites = 1000;
+  auto writer = [](const char* prefix) {
+    return [prefix] {
+      for (int i = 0; i < kWrites; ++i) {
+        // Each write opens its key anew, as every user of the store does.
+        Handle key;
+        if (CreateKey(RootKey(Root::LocalMachine), "Software\\Korvalin\\QZMode\\RTTY", key.out()) !=
+            Status::Ok) {
+          return 1;
+        }
+        std::string name = prefix + std::to_string(i);
+        if (Set(key.key, name, kRegDword, Dword(static_cast<uint32_t>(i))) != Status::Ok) return 2;
+      }
+      return 0;
+    };
+  };
+  pid_t a = fork();
+  if (a == 0) _exit(writer("A")());
+  pid_t b = fork();
+  if (b == 0) _exit(writer("B")());
+  int sa = 0, sb = 0;
+  waitpid(a, &sa, 0);
+  waitpid(b, &sb, 0);
+  ASSERT_TRUE(WIFEXITED(sa) && WEXITSTATUS(sa) == 0);
+  ASSERT_TRUE(WIFEXITED(sb) && WEXITSTATUS(sb) == 0);
+
+  Handle key;
+  ASSERT_EQ(OpenKey(RootKey(Root::LocalMachine), "Software\\Korvalin\\QZMode\\RTTY", Access::Read,
+                    key.out()),
+            Status::Ok);
+  std::vector<std::string> names;
+  ASSERT_EQ(EnumValues(key.key, &names), Status::Ok);
+  EXPECT_EQ(names.size(), 2u * kWrites);
+  for (const char* prefix : {"A", "B"}) {
+    for (int i = 0; i < kWrites; ++i) {
+      uint32_t type = 0;
+      std::vector<uint8_t> data;
+      std::string name = prefix + std::to_string(i);
+      ASSERT_EQ(Get(key.key, name, &type, &data), Status::Ok) << name;
+      EXPECT_EQ(data, Dword(static_cast<uint32_t>(i))) << name;
+    }
+  }
+}
+
+TEST_F(RegistryTest, AWriterKilledMidWriteLeavesTheOldOrTheNewHive) {
+  Key* root = RootKey(Root::LocalMachine);
+  {
+    Handle key;
+    ASSERT_EQ(CreateKey(root, "Software\\Kill", key.out()), Status::Ok);
+    // A large hive makes each write take long enough to be interrupted.
+    ASSERT_EQ(Set(key.key, "Ballast", kRegBinary, std::vector<uint8_t>(400000, 0x5A)), Status::Ok);
+    ASSERT_EQ(Set(key.key, "Counter", kRegDword, Dword(0)), Status::Ok);
+  }
+  uint32_t last = 0;
+  for (int round = 0; round < 4; ++round) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      Handle key;
+      if (CreateKey(root, "Software\\Kill", key.out()) != Status::Ok) _exit(1);
+      for (uint32_t i = last + 1;; ++i) Set(key.key, "Counter", kRegDword, Dword(i));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(30 + 37 * round));
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+
+    Handle key;
+    ASSERT_EQ(OpenKey(root, "Software\\Kill", Access::Read, key.out()), Status::Ok);
+    uint32_t type = 0;
+    std::vector<uint8_t> data;
+    ASSERT_EQ(Get(key.key, "Counter", &type, &data), Status::Ok);
+    ASSERT_EQ(data.size(), 4u);
+    uint32_t counter =
+        data[0] | data[1] << 8 | data[2] << 16 | static_cast<uint32_t>(data[3]) << 24;
+    EXPECT_GE(counter, last);
+    last = counter;
+    ASSERT_EQ(Get(key.key, "Ballast", &type, &data), Status::Ok);
+    EXPECT_EQ(data, std::vector<uint8_t>(400000, 0x5A));
+  }
+  EXPECT_GT(last, 0u);
+  // The next writer clears what a killed one left behind.
+  Handle key;
+  ASSERT_EQ(CreateKey(root, "Software\\Kill", key.out()), Status::Ok);
+  ASSERT_EQ(Set(key.key, "Counter", kRegDword, Dword(0)), Status::Ok);
+  EXPECT_FALSE(fs::exists(System() + ".tmp"));
+}
+
+}  // namespace
+}  // namespace qz::registry
