@@ -107,12 +107,17 @@ TEST(BoundModule, BindingStartsTheModuleAnewEachTime) {
 TEST(BoundModule, HookRunsWhileTheLibraryIsStillLoaded) {
   TempDir dir;
   dir.AddFixtures({"beta.so", "alpha.so"});
-  BoundModule module;
+  // Both outlive the module, whose destructor would run the hook too.
+  std::string bound;
   std::vector<bool> loadedInHook;
-  module.SetBeforeUnload([&] { loadedInHook.push_back(modules::IsLoaded(dir.File("beta.so"))); });
-  ASSERT_TRUE(module.Bind(dir.File("beta.so")));
-  ASSERT_TRUE(module.Bind(dir.File("alpha.so")));  // unloads beta
-  EXPECT_EQ(loadedInHook, std::vector<bool>{true});
+  BoundModule module;
+  module.SetBeforeUnload([&] { loadedInHook.push_back(modules::IsLoaded(bound)); });
+  ASSERT_TRUE(module.Bind(bound = dir.File("beta.so")));
+  ASSERT_TRUE(module.Bind(dir.File("alpha.so")));  // unloads beta first
+  bound = dir.File("alpha.so");
+  module.Unbind();
+  module.Unbind();  // nothing bound: no hook
+  EXPECT_EQ(loadedInHook, (std::vector<bool>{true, true}));
 }
 
 TEST(BoundModule, LibraryThatDoesNotLoadLeavesNothingBound) {
