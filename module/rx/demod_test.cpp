@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
+#include <numbers>
 #include <vector>
 
+#include "module/rx/filter_tables.h"
 #include "module/rx/rx_test_support.h"
 
 namespace {
@@ -294,6 +298,69 @@ TEST(Detector, TonesAndSilenceReadAsTheToneRuleSays) {
             << c.hz << " Hz, polarity " << c.polarity << ", sample " << i << ", D " << d;
       }
     }
+  }
+}
+
+TEST(Detector, ThresholdOfTwelve) {
+  struct Case {
+    int32_t d;
+    bool spaceWhenNormal;
+  };
+  for (const Case& c :
+       {Case{-5000, false}, Case{0, false}, Case{12, false}, Case{13, true}, Case{5000, true}}) {
+    CRttyDemod engine;
+    EXPECT_EQ(engine.LevelIsSpace(c.d), c.spaceWhenNormal) << c.d;
+    engine.SetPolarity(true);
+    EXPECT_EQ(engine.LevelIsSpace(c.d), !c.spaceWhenNormal) << c.d;
+  }
+}
+
+// Floor division, the meaning of an arithmetic right shift.
+int64_t FloorDiv(int64_t a, int64_t b) {
+  return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
+
+TEST(Detector, MatchesAPlainEvaluationOfTheChain) {
+  // The chain written out over whole signal histories (no rings, 64-bit sums,
+  // floor divisions) must give the same D for every sample. The input sweeps
+  // from silence through weak to clipping levels, keyed and noisy.
+  std::vector<int16_t> in;
+  double phase = 0.0;
+  uint32_t noise = 12345;
+  for (int i = 0; i < 24000; ++i) {
+    const double hz = (i / 176) % 3 == 0 ? 2295.0 : 2125.0;
+    const double amplitude = i < 1000 ? 0.0 : 12000.0 * (i - 1000) / 23000.0;
+    noise = noise * 1664525u + 1013904223u;
+    const double n = (static_cast<double>(noise >> 16) - 32768.0) / 32768.0 * 1500.0;
+    const double v = amplitude * std::sin(2.0 * std::numbers::pi * phase) + n;
+    in.push_back(static_cast<int16_t>(std::clamp(v, -32768.0, 32767.0)));
+    phase += hz / 8000.0;
+    if (phase >= 1.0) phase -= 1.0;
+  }
+  auto fir = [](const auto& taps, const std::vector<int64_t>& x, size_t t) {
+    int64_t sum = 0;
+    const size_t n = taps.size();
+    for (size_t j = 0; j < n; ++j) {
+      if (t + j + 1 >= n) sum += taps[j] * x[t + j + 1 - n];  // c[n-1] weighs x[t]
+    }
+    return sum;
+  };
+  std::vector<int64_t> x(in.begin(), in.end()), tone, det;
+  CRttyDemod engine;
+  SampleHistory history;
+  for (size_t t = 0; t < in.size(); ++t) {
+    const int64_t y =
+        std::clamp<int64_t>(FloorDiv(fir(rxtables::kInputBandPass, x, t), 65536), -1024, 1024);
+    tone.push_back(FloorDiv(y, 2));
+    const int64_t s = FloorDiv(fir(rxtables::kHighTone, tone, t), 65536);
+    const int64_t m = FloorDiv(fir(rxtables::kLowTone, tone, t), 65536);
+    det.push_back(
+        static_cast<int16_t>(FloorDiv(FloorDiv(s * s, 1024) - FloorDiv(m * m, 1024), 16)));
+    const int64_t expected = FloorDiv(fir(rxtables::kPostLowPass, det, t), 16);
+
+    history.ring[static_cast<size_t>(history.index)] = in[t];
+    ASSERT_EQ(engine.Detect(history.ring.data(), history.index), expected) << "sample " << t;
+    if (++history.index == 147) history.index = 0;
   }
 }
 

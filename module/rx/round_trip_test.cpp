@@ -1,0 +1,199 @@
+// Transmitter to receiver through the module's exports, in process: every
+// speed, framing, polarity and bit order, decoded in blocks of several sizes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "module/coding/baudot.h"
+#include "module/interface/qzmode.h"
+#include "module/interface/settings.h"
+#include "module/interface/startup.h"
+#include "module/rx/demod.h"
+#include "testing/loaded_module.h"
+
+namespace {
+
+constexpr int32_t kSpeeds[] = {375, 450, 455, 500, 569, 742, 1500, 3000};
+
+std::u16string TextFor(int32_t bits) {
+  switch (bits) {
+    case 5:
+      return u"RYRY CQ DE K1ABC 599 73 ?-/";
+    case 7:
+      return u"Hello, World! {~} 0123";
+    case 8:
+      return u"Gr\u00FC\u00DFe: \u00BD \u00BFQu\u00E9? \u00FE\u0080";
+    default:
+      return u"\u03A9\u03BC\u03AD\u03B3\u03B1 \u0416\u0438\u0437\u043D\u044C \u263A "
+             u"\u65E5\u672C \uFFFE";
+  }
+}
+
+// The character an idle frame (all data bits mark) decodes to, if any.
+char16_t IdleChar(int32_t bits) {
+  return bits == 7 ? u'\x7F' : bits == 8 ? u'\xFF' : 0;
+}
+
+struct Settings {
+  int32_t baud;
+  int32_t bits;
+  bool polarity;
+  bool reverse;
+};
+
+// Sets up the module in process as InitQZMode and a confirmed setup dialog
+// would, from a receive state as clean as at load time.
+class InProcessModule {
+ public:
+  explicit InProcessModule(const Settings& s) {
+    // The sample history outlives engines: flush it with silence so that
+    // every case starts from the same history.
+    const std::vector<int16_t> silence(160, 0);
+    DecodeQZDataW(silence.data(), static_cast<int>(silence.size()), nullptr, 0);
+    InitQZMode(8000.0);
+    RttySettings& settings = ModuleSettings();
+    settings.baud = s.baud;
+    settings.bits = s.bits;
+    settings.polarity = s.polarity;
+    settings.reverse = s.reverse;
+    settings.twiddle = false;
+    settings.twiddle2 = true;
+    settings.gain = 0;
+    settings.country = 0;
+    ApplySettings(ModuleEngine(), settings);
+    DrainAll();
+    SetRxShift(Shift::Letters);
+    ResetTxShift();
+  }
+  ~InProcessModule() { DrainAll(); }
+
+  static void DrainAll() {
+    RttySettings& s = ModuleSettings();
+    const int32_t bits = s.bits;
+    std::vector<char16_t> sink(4096);
+    for (int32_t b : {16, 8}) {
+      s.bits = b;
+      while (DecodeQZDataW(nullptr, 0, sink.data(), 4096) > 0) {
+      }
+    }
+    s.bits = bits;
+  }
+
+  // Idle lead-in, the text one character per call (as the bench sends it),
+  // idle tail.
+  static std::vector<int16_t> Encode(const std::u16string& text) {
+    std::vector<int16_t> audio;
+    std::vector<int16_t> block(16000);
+    auto append = [&](int n) { audio.insert(audio.end(), block.begin(), block.begin() + n); };
+    append(GetQZTwiddle(block.data(), 8000));
+    for (char16_t ch : text) append(EncodeQZDataW(block.data(), 16000, &ch, 1));
+    append(GetQZTwiddle(block.data(), 8000));
+    return audio;
+  }
+
+  // Decodes in blocks of `block` samples with the given capacity, then drains.
+  static std::u16string Decode(const std::vector<int16_t>& audio, int block, int capacity) {
+    std::u16string text;
+    std::vector<char16_t> out(static_cast<size_t>(capacity));
+    for (size_t at = 0; at < audio.size(); at += static_cast<size_t>(block)) {
+      const int n = static_cast<int>(std::min(audio.size() - at, static_cast<size_t>(block)));
+      const int r = DecodeQZDataW(audio.data() + at, n, out.data(), capacity);
+      EXPECT_LE(r, capacity);
+      text.append(out.data(), static_cast<size_t>(r));
+    }
+    for (int r; (r = DecodeQZDataW(nullptr, 0, out.data(), capacity)) > 0;) {
+      text.append(out.data(), static_cast<size_t>(r));
+    }
+    return text;
+  }
+
+ private:
+  qztest::ScopedRegistryDir registry_;
+};
+
+// The decoded text must be the sent text between idle characters. With
+// polarity true the filters read as space while they fill, which makes one
+// start-up character first.
+void ExpectReceived(const std::u16string& got, const std::u16string& sent, int32_t bits,
+                    bool polarity) {
+  const char16_t idle = IdleChar(bits);
+  std::u16string body = got;
+  while (idle != 0 && !body.empty() && body.back() == idle) body.pop_back();
+  ASSERT_GE(body.size(), sent.size()) << "lost characters";
+  EXPECT_EQ(body.substr(body.size() - sent.size()), sent);
+  for (size_t i = polarity ? 1 : 0; i < body.size() - sent.size(); ++i) {
+    EXPECT_EQ(body[i], idle) << "stray character at " << i;
+  }
+}
+
+using Params = std::tuple<int32_t, int32_t, bool, bool>;
+
+class RoundTrip : public ::testing::TestWithParam<Params> {};
+
+TEST_P(RoundTrip, TextComesBack) {
+  const auto [baud, bits, polarity, reverse] = GetParam();
+  InProcessModule module({baud, bits, polarity, reverse});
+  const std::u16string sent = TextFor(bits);
+  const std::vector<int16_t> audio = InProcessModule::Encode(sent);
+  ASSERT_FALSE(audio.empty());
+  // Block sizes and capacities vary from case to case.
+  constexpr int kBlocks[] = {1, 73, 1000, 8000, 16000};
+  constexpr int kCapacities[] = {4096, 1, 3};
+  const size_t pick =
+      static_cast<size_t>(baud / 10 + bits + (polarity ? 2 : 0) + (reverse ? 1 : 0));
+  const int block = kBlocks[pick % 5];
+  const int capacity = kCapacities[pick % 3];
+  SCOPED_TRACE("blocks of " + std::to_string(block) + ", capacity " + std::to_string(capacity));
+  ExpectReceived(InProcessModule::Decode(audio, block, capacity), sent, bits, polarity);
+}
+
+std::string CaseName(const ::testing::TestParamInfo<Params>& info) {
+  const auto [baud, bits, polarity, reverse] = info.param;
+  return "baud" + std::to_string(baud) + "_bits" + std::to_string(bits) +
+         (polarity ? "_inverted" : "_normal") + (reverse ? "_msbfirst" : "_lsbfirst");
+}
+
+INSTANTIATE_TEST_SUITE_P(AllSettings, RoundTrip,
+                         ::testing::Combine(::testing::ValuesIn(kSpeeds),
+                                            ::testing::Values(5, 7, 8, 16), ::testing::Bool(),
+                                            ::testing::Bool()),
+                         CaseName);
+
+TEST(RoundTripTiming, FortyFiveAndFortyFivePointFourFiveShareOneClock) {
+  // Sent at one of the two speeds, received with the other's timing.
+  for (auto [tx, rx] : {std::pair{455, 450}, std::pair{450, 455}}) {
+    for (int32_t bits : {5, 8}) {
+      InProcessModule module({tx, bits, true, false});
+      ModuleEngine()->SetBaud(rx);
+      const std::u16string sent = TextFor(bits);
+      ExpectReceived(InProcessModule::Decode(InProcessModule::Encode(sent), 8000, 4096), sent, bits,
+                     true);
+    }
+  }
+}
+
+TEST(RoundTripGain, GainBringsAWeakSignalBack) {
+  // A signal at 1/64 of full scale is too weak for the fixed-point detector
+  // at 0 dB and decodes once the gain shifts it back up.
+  struct Case {
+    int32_t gain;
+    bool decoded;
+  };
+  for (const Case& c : {Case{0, false}, Case{19, true}, Case{25, true}}) {
+    InProcessModule module({455, 8, false, false});
+    const std::u16string sent = u"weak signal";
+    std::vector<int16_t> audio = InProcessModule::Encode(sent);
+    for (int16_t& s : audio) s = static_cast<int16_t>(s / 64);
+    ModuleSettings().gain = c.gain;
+    const std::u16string got = InProcessModule::Decode(audio, 8000, 4096);
+    if (c.decoded) {
+      ExpectReceived(got, sent, 8, false);
+    } else {
+      EXPECT_EQ(got.find(sent), std::u16string::npos) << "gain " << c.gain;
+    }
+  }
+}
+
+}  // namespace
