@@ -20,6 +20,7 @@
 
 #include "platform/registry/hive.h"
 #include "platform/registry/hive_file.h"
+#include "platform/registry/test_processes.h"
 #include "testing/loaded_module.h"
 
 namespace qz::registry {
@@ -67,14 +68,7 @@ Status Get(Key* key, const std::string& name, uint32_t* type, std::vector<uint8_
   return s;
 }
 
-// Runs `body` in a child process and returns its exit status (0: passed).
-int InChild(const std::function<int()>& body) {
-  pid_t pid = fork();
-  if (pid == 0) _exit(body());
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
+using qztest::InChild;
 
 class RegistryTest : public ::testing::Test {
  protected:
@@ -303,8 +297,7 @@ TEST_F(RegistryTest, AnUnparsableHiveIsNeverWritten) {
   EXPECT_EQ(CreateKey(RootKey(Root::CurrentUser), "Software\\Korvalin", user.out()), Status::Ok);
 }
 
-// Read-only by file permissions. The checks run in a child: as root, that
-// child gives up root first, because permissions do not stop root.
+// Read-only by file permissions, checked in a child process that they bind.
 class ReadOnlyHiveTest : public RegistryTest {
  protected:
   void SetUp() override {
@@ -319,42 +312,29 @@ class ReadOnlyHiveTest : public RegistryTest {
     chmod(System().c_str(), 0600);
   }
 
-  // Runs `checks` in a process that the permissions bind.
-  void Check(const std::function<int()>& checks) {
-    int rc = InChild([&] {
-      if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 77;
-      if (access(System().c_str(), W_OK) == 0 && access(dir_.path().c_str(), W_OK) == 0) {
-        return 77;  // permissions do not bind this process
-      }
-      return checks();
+  // Runs the checks in a process that the permissions on `readOnly` bind.
+  void Check(const std::string& readOnly) {
+    int rc = qztest::WithoutWriteRights({readOnly}, [] {
+      qztest::ChildChecks c;
+      Key* root = RootKey(Root::LocalMachine);
+      Handle rw, ro, created;
+      c.Expect(OpenKey(root, "Software", Access::ReadWrite, rw.out()) == Status::AccessDenied,
+               "Software for writing is refused");
+      c.Expect(CreateKey(root, "Software\\Korvalin", created.out()) == Status::AccessDenied,
+               "creating is refused");
+      c.Expect(OpenKey(root, "Software\\Korvalin\\QZMode", Access::Read, ro.out()) == Status::Ok,
+               "reading is allowed");
+      uint32_t type = 0;
+      std::vector<uint8_t> data;
+      c.Expect(Get(ro.key, "Baud", &type, &data) == Status::Ok && data == Dword(500),
+               "the value reads back");
+      c.Expect(DeleteTree(root, "Software\\Korvalin") == Status::AccessDenied,
+               "deleting is refused");
+      return c.failures();
     });
-    if (rc == 77) GTEST_SKIP() << "file permissions do not restrict this process";
+    if (rc == qztest::kPermissionsDoNotBind) GTEST_SKIP() << "permissions do not bind";
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(ReadText(System()), before_);
-  }
-
-  static int ReadOnlyChecks() {
-    int failures = 0;
-    auto expect = [&](bool ok, const char* what) {
-      if (!ok) {
-        std::fprintf(stderr, "failed: %s\n", what);
-        ++failures;
-      }
-    };
-    Key* root = RootKey(Root::LocalMachine);
-    Handle rw, ro, created;
-    expect(OpenKey(root, "Software", Access::ReadWrite, rw.out()) == Status::AccessDenied,
-           "Software for writing is refused");
-    expect(CreateKey(root, "Software\\Korvalin", created.out()) == Status::AccessDenied,
-           "creating is refused");
-    expect(OpenKey(root, "Software\\Korvalin\\QZMode", Access::Read, ro.out()) == Status::Ok,
-           "reading is allowed");
-    uint32_t type = 0;
-    std::vector<uint8_t> data;
-    expect(Get(ro.key, "Baud", &type, &data) == Status::Ok && data == Dword(500),
-           "the value reads back");
-    expect(DeleteTree(root, "Software\\Korvalin") == Status::AccessDenied, "deleting is refused");
-    return failures;
   }
 
   std::string before_;
@@ -364,14 +344,14 @@ TEST_F(ReadOnlyHiveTest, AHiveFileThatMayNotBeWritten) {
   // The directory is open to everyone, so only the file stands in the way.
   chmod(dir_.path().c_str(), 0777);
   chmod(System().c_str(), 0444);
-  Check(ReadOnlyChecks);
+  Check(System());
 }
 
 TEST_F(ReadOnlyHiveTest, ADirectoryThatMayNotBeWritten) {
   // The file is open to everyone, so only the directory stands in the way.
   chmod(System().c_str(), 0666);
   chmod(dir_.path().c_str(), 0555);
-  Check(ReadOnlyChecks);
+  Check(dir_.path());
 }
 
 TEST_F(RegistryTest, ChangesByOtherProcessesShowAtOnce) {
