@@ -259,6 +259,14 @@ TEST_F(BenchDialogTest, RebindingClosesTheToolbarFirstAndStartsTheModuleAnew) {
   EXPECT_FALSE(modules::IsLoaded(dir_.File("beta.so")));
 }
 
+TEST_F(BenchDialogTest, SetupRunsTheModulesDialog) {
+  dir_.AddFixtures({"beta.so"});
+  CBenchDlg& dlg = Open();
+  ASSERT_TRUE(dlg.Button(kSetupButton)->isEnabled());
+  dlg.Button(kSetupButton)->click();
+  EXPECT_EQ(FixtureLog(dir_.File("beta.so")), "init 8000 toolbar 32802 1013 command 1009 setup");
+}
+
 TEST_F(BenchDialogTest, BrowseStartsFromTheFieldOrTheCurrentDirectory) {
   dir_.AddFixtures({"beta.so"});
   CBenchDlg& dlg = Open();
