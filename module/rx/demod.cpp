@@ -10,8 +10,9 @@ namespace {
 // c[0] weighs the oldest entry, c[n-1] the newest. The tables bound the sum
 // within 32 bits (filter_tables.h), so 32-bit accumulation is exact.
 int32_t Fir(const int32_t* c, const int16_t* ring, int32_t n, int32_t newest) {
-  int32_t oldest = (newest + 1) % n;
-  if (oldest < 0) oldest += n;  // a stray index still reads inside the ring
+  int32_t oldest = newest % n;  // a stray index still reads inside the ring
+  if (oldest < 0) oldest += n;
+  oldest = oldest + 1 == n ? 0 : oldest + 1;
   int32_t sum = 0;
   const int32_t head = n - oldest;
   for (int32_t j = 0; j < head; ++j) sum += c[j] * ring[oldest + j];
