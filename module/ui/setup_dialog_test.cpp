@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "module/coding/baudot.h"
+#include "module/config/read_config.h"
 #include "module/ui/about_dialog.h"
 #include "module/ui/setup_runner.h"
+#include "testing/loaded_module.h"
 
 namespace {
 
@@ -31,6 +33,9 @@ RttySettings Defaults() {
 
 class SetupDialog : public ::testing::Test {
  protected:
+  // OK writes to the store: keep it away from the user's own settings.
+  qztest::ScopedRegistryDir registry_;
+
   void SetUp() override {
     ModuleSettings() = Defaults();
     SetRxShift(Shift::Letters);
@@ -314,6 +319,34 @@ TEST_F(SetupDialog, RunSetupCommitsOnlyOnOk) {
   EXPECT_EQ(result, 1);
   EXPECT_EQ(ModuleSettings().baud, 1500);
   EXPECT_EQ(ModuleSettings().country, 2);
+}
+
+TEST_F(SetupDialog, OkWritesTheEightValuesToTheMachineWideStore) {
+  const int result = RunSetup(nullptr, [](CSetup& d) {
+    d.show();
+    d.Button(5001)->click();                          // 74.2 baud
+    d.Button(setup_ids::kInvertPolarity)->click();    // off
+    d.Button(setup_ids::kReverseData)->click();       // on
+    d.Button(setup_ids::kDiddleMark)->click();        // on, clearing LTRS
+    d.Button(setup_ids::kCountryFirst + 6)->click();  // Russian
+    d.Slider(setup_ids::kGain)->setValue(-6);
+    d.Button(kIdOk)->click();
+    return d.result();
+  });
+  ASSERT_EQ(result, 1);
+  CReadConfig store;
+  store.Create(kSettingsPath, 1);
+  struct Value {
+    const char* name;
+    int32_t expected;
+  } values[] = {{"Baud", 742},   {"Polarity", 0}, {"Reverse", 1}, {"Twiddle", 1},
+                {"Twiddle2", 0}, {"Bits", 5},     {"Gain", -6},   {"Country", 6}};
+  for (const Value& v : values) {
+    // A fallback that no stored value equals shows a missing value.
+    EXPECT_EQ(static_cast<int32_t>(store.GetProfileIntA(kSettingsSection, v.name, 12345)),
+              v.expected)
+        << v.name;
+  }
 }
 
 }  // namespace
