@@ -249,9 +249,15 @@ TEST_F(BenchDialogTest, RebindingClosesTheToolbarFirstAndStartsTheModuleAnew) {
   EXPECT_EQ(FixtureLog(dir_.File("alpha.so")), "init 8000 toolbar 32802 1013");
   QPointer<QWidget> second = dlg.moduleToolbar();
   ASSERT_FALSE(second.isNull());
+  // The toolbar is made by the module's code: it must be gone while that
+  // code is still loaded.
+  bool loadedWhenDestroyed = false;
+  QObject::connect(second, &QObject::destroyed,
+                   [&] { loadedWhenDestroyed = modules::IsLoaded(dir_.File("alpha.so")); });
 
   Select("Beta");
   EXPECT_TRUE(second.isNull());
+  EXPECT_TRUE(loadedWhenDestroyed);
   EXPECT_FALSE(modules::IsLoaded(dir_.File("alpha.so")));
   QPointer<QWidget> third = dlg.moduleToolbar();
   dialog_.reset();
