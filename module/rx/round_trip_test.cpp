@@ -174,6 +174,26 @@ TEST(RoundTripTiming, FortyFiveAndFortyFivePointFourFiveShareOneClock) {
   }
 }
 
+TEST(RoundTripQueues, SixteenBitIdleFramesWaitForAByteFraming) {
+  // Idle frames are all marks: in 16-bit framing they reach the byte queue as
+  // 0xFF, stay there while 16 bits are drained and come out after a switch.
+  InProcessModule module({1500, 16, false, false});
+  const std::u16string sent = u"\u0416\u0416";
+  std::vector<int16_t> block(16000);
+  const int idle = GetQZTwiddle(block.data(), 5000);  // whole frames of 998 samples
+  ASSERT_EQ(idle % 998, 0);
+  std::vector<int16_t> audio(block.begin(), block.begin() + idle);
+  const std::vector<int16_t> text = InProcessModule::Encode(sent);
+  audio.insert(audio.end(), text.begin(), text.end());
+  audio.resize(audio.size() + 400);  // silence (mark) flushes the last stop bit through the filters
+  EXPECT_EQ(InProcessModule::Decode(audio, 8000, 4096), sent);
+  ModuleSettings().bits = 8;
+  // The lead-in above, plus the eight-frame lead-in and tail that Encode adds.
+  const std::u16string bytes = InProcessModule::Decode({}, 8000, 4096);
+  EXPECT_EQ(bytes.size(), static_cast<size_t>(idle / 998 + 2 * 8));
+  EXPECT_EQ(bytes, std::u16string(bytes.size(), u'\xFF'));
+}
+
 TEST(RoundTripGain, GainBringsAWeakSignalBack) {
   // A signal at 1/64 of full scale is too weak for the fixed-point detector
   // at 0 dB and decodes once the gain shifts it back up.
