@@ -30,18 +30,18 @@ double BesselI0(double x) {
   return sum;
 }
 
-std::vector<double> WindowedBandPass(const BandPassSpec& spec) {
+std::vector<double> WindowedBandPass(const BandPassParams& params) {
   const double pi = std::numbers::pi;
-  const int n = spec.taps;
+  const int n = params.taps;
   const double centre = (n - 1) / 2.0;
-  const double beta = KaiserBeta(spec.attenuationDb);
+  const double beta = KaiserBeta(params.attenuationDb);
   const double norm = BesselI0(beta);
   std::vector<double> h(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {
     const double m = i - centre;
-    const double ideal = m == 0.0 ? 2.0 * (spec.highEdgeHz - spec.lowEdgeHz) / kSampleRate
-                                  : (std::sin(2.0 * pi * spec.highEdgeHz * m / kSampleRate) -
-                                     std::sin(2.0 * pi * spec.lowEdgeHz * m / kSampleRate)) /
+    const double ideal = m == 0.0 ? 2.0 * (params.highEdgeHz - params.lowEdgeHz) / kSampleRate
+                                  : (std::sin(2.0 * pi * params.highEdgeHz * m / kSampleRate) -
+                                     std::sin(2.0 * pi * params.lowEdgeHz * m / kSampleRate)) /
                                         (pi * m);
     const double r = 2.0 * i / (n - 1) - 1.0;
     h[static_cast<size_t>(i)] = ideal * BesselI0(beta * std::sqrt(1.0 - r * r)) / norm;
@@ -58,12 +58,12 @@ double Magnitude(const std::vector<double>& taps, double hz) {
   return std::abs(sum);
 }
 
-std::vector<int32_t> DesignBandPass(const BandPassSpec& spec) {
-  const std::vector<double> h = WindowedBandPass(spec);
+std::vector<int32_t> DesignBandPass(const BandPassParams& params) {
+  const std::vector<double> h = WindowedBandPass(params);
   double peak = 0.0;
   for (int k = 0; k <= kGridPoints / 2; ++k) {
     const double hz = k * kSampleRate / kGridPoints;
-    if (hz < spec.lowEdgeHz || hz > spec.highEdgeHz) continue;
+    if (hz < params.lowEdgeHz || hz > params.highEdgeHz) continue;
     peak = std::max(peak, Magnitude(h, hz));
   }
   std::vector<int32_t> table(h.size());
@@ -74,7 +74,7 @@ std::vector<int32_t> DesignBandPass(const BandPassSpec& spec) {
 }
 
 std::vector<int32_t> InputBandPassTable() {
-  std::vector<int32_t> t = DesignBandPass(kInputBandPassSpec);
+  std::vector<int32_t> t = DesignBandPass(kInputBandPassParams);
   // These two taps sit within a rounding hair of -255.5; the table pins them.
   t[61] = -255;
   t[85] = -255;
@@ -82,10 +82,10 @@ std::vector<int32_t> InputBandPassTable() {
 }
 
 std::vector<int32_t> HighToneTable() {
-  return DesignBandPass(kHighToneSpec);
+  return DesignBandPass(kHighToneParams);
 }
 std::vector<int32_t> LowToneTable() {
-  return DesignBandPass(kLowToneSpec);
+  return DesignBandPass(kLowToneParams);
 }
 
 }  // namespace rxdesign

@@ -79,17 +79,17 @@ TEST(BandPassTables, ListedTapsAndSymmetry) {
 
 TEST(BandPassTables, DesignRuleScalesThePassBandPeakTo32768) {
   // Unrounded, the rule's table peaks at exactly 32768 on the 2048-point grid.
-  for (const rxdesign::BandPassSpec& spec :
-       {rxdesign::kInputBandPassSpec, rxdesign::kHighToneSpec, rxdesign::kLowToneSpec}) {
-    const std::vector<double> h = rxdesign::WindowedBandPass(spec);
+  for (const rxdesign::BandPassParams& params :
+       {rxdesign::kInputBandPassParams, rxdesign::kHighToneParams, rxdesign::kLowToneParams}) {
+    const std::vector<double> h = rxdesign::WindowedBandPass(params);
     double peak = 0.0;
     for (int k = 0; k <= 1024; ++k) {
       const double hz = k * 8000.0 / 2048.0;
-      if (hz >= spec.lowEdgeHz && hz <= spec.highEdgeHz) {
+      if (hz >= params.lowEdgeHz && hz <= params.highEdgeHz) {
         peak = std::max(peak, rxdesign::Magnitude(h, hz));
       }
     }
-    const std::vector<int32_t> table = rxdesign::DesignBandPass(spec);
+    const std::vector<int32_t> table = rxdesign::DesignBandPass(params);
     for (size_t i = 0; i < h.size(); ++i) {
       EXPECT_LE(std::fabs(table[i] - h[i] * 32768.0 / peak), 0.5) << "tap " << i;
     }
