@@ -281,6 +281,7 @@ std::string CReadConfig::GetProfileStringA(const char* section, const char* key,
   std::vector<uint8_t> data;
   if (!v.key || !ReadValue(v, &type, &data)) return result;
   if (type != reg::kRegSz && type != reg::kRegExpandSz) return result;
+  if (data.empty()) return std::string();
   const char* text = reinterpret_cast<const char*>(data.data());
   return std::string(text, strnlen(text, data.size()));
 }

@@ -228,6 +228,7 @@ std::string HexBytes(const std::vector<uint8_t>& data) {
 }
 
 std::string ShowData(uint32_t type, const std::vector<uint8_t>& data) {
+  if (data.empty()) return std::string();
   const char* text = reinterpret_cast<const char*>(data.data());
   if (type == reg::kRegSz || type == reg::kRegExpandSz)
     return std::string(text, strnlen(text, data.size()));

@@ -140,6 +140,7 @@ TEST_F(QzregTest, QueryListsValuesAndSubKeys) {
   ASSERT_EQ(Qzreg({"add", kRtty, "/v", "Bin", "/t", "REG_BINARY", "/d", "0a0b", "/f"}).code, 0);
   ASSERT_EQ(Qzreg({"add", kRtty, "/v", "List", "/t", "REG_MULTI_SZ", "/d", "a\\0b", "/f"}).code, 0);
   ASSERT_EQ(Qzreg({"add", kRtty, "/ve", "/d", "default", "/f"}).code, 0);
+  ASSERT_EQ(Qzreg({"add", kRtty, "/v", "Empty", "/f"}).code, 0);
   ASSERT_EQ(Qzreg({"add", kRtty + "\\Sub"}).code, 0);
   Result r = Qzreg({"query", "HKEY_LOCAL_MACHINE\\Software\\Korvalin\\QZMode\\RTTY"});
   EXPECT_EQ(r.code, 0) << r.err;
@@ -149,6 +150,7 @@ TEST_F(QzregTest, QueryListsValuesAndSubKeys) {
             "    Bin    REG_BINARY    0A0B\n"
             "    List    REG_MULTI_SZ    a\\0b\n"
             "    (Default)    REG_SZ    default\n"
+            "    Empty    REG_SZ    \n"
             "\n"
             "HKEY_LOCAL_MACHINE\\Software\\Korvalin\\QZMode\\RTTY\\Sub\n");
 }
