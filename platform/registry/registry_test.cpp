@@ -422,24 +422,51 @@ TEST_F(RegistryTest, TwoWritingProcessesLoseNothing) {
 
 TEST_F(RegistryTest, AWriterKilledMidWriteLeavesTheOldOrTheNewHive) {
   Key* root = RootKey(Root::LocalMachine);
+  const std::vector<uint8_t> ballast(400000, 0x5A);  // makes every write take a while
   {
     Handle key;
     ASSERT_EQ(CreateKey(root, "Software\\Kill", key.out()), Status::Ok);
-    // A large hive makes each write take long enough to be interrupted.
-    ASSERT_EQ(Set(key.key, "Ballast", kRegBinary, std::vector<uint8_t>(400000, 0x5A)), Status::Ok);
+    ASSERT_EQ(Set(key.key, "Ballast", kRegBinary, ballast), Status::Ok);
     ASSERT_EQ(Set(key.key, "Counter", kRegDword, Dword(0)), Status::Ok);
   }
-  uint32_t last = 0;
-  for (int round = 0; round < 4; ++round) {
+  const std::string temp = System() + ".tmp";
+  uint32_t done = 0;  // the last write the writer reported complete
+  int killedMidWrite = 0;
+  for (int round = 0; round < 10; ++round) {
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
     pid_t pid = fork();
     if (pid == 0) {
+      close(report[0]);
       Handle key;
       if (CreateKey(root, "Software\\Kill", key.out()) != Status::Ok) _exit(1);
-      for (uint32_t i = last + 1;; ++i) Set(key.key, "Counter", kRegDword, Dword(i));
+      for (uint32_t i = done + 1;; ++i) {
+        if (Set(key.key, "Counter", kRegDword, Dword(i)) != Status::Ok) _exit(2);
+        if (write(report[1], &i, sizeof i) != sizeof i) _exit(3);
+      }
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(30 + 37 * round));
+    close(report[1]);
+    // Even rounds kill the writer while its new file is being written; odd
+    // rounds at some moment of its loop.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    if (round % 2 == 0) {
+      // A file left by the writer killed before is gone once a write completed.
+      while (fs::exists(temp) && std::chrono::steady_clock::now() < deadline) {
+      }
+      while (!fs::exists(temp) && std::chrono::steady_clock::now() < deadline) {
+      }
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5 + 7 * round));
+    }
+    bool midWrite = fs::exists(temp);
     kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer failed on its own";
+    killedMidWrite += midWrite ? 1 : 0;
+    uint32_t reported;
+    while (read(report[0], &reported, sizeof reported) == sizeof reported) done = reported;
+    close(report[0]);
 
     Handle key;
     ASSERT_EQ(OpenKey(root, "Software\\Kill", Access::Read, key.out()), Status::Ok);
@@ -449,17 +476,18 @@ TEST_F(RegistryTest, AWriterKilledMidWriteLeavesTheOldOrTheNewHive) {
     ASSERT_EQ(data.size(), 4u);
     uint32_t counter =
         data[0] | data[1] << 8 | data[2] << 16 | static_cast<uint32_t>(data[3]) << 24;
-    EXPECT_GE(counter, last);
-    last = counter;
+    // The old value, or the new one whose completion was not reported yet.
+    EXPECT_TRUE(counter == done || counter == done + 1) << counter << " after " << done;
+    done = counter;
     ASSERT_EQ(Get(key.key, "Ballast", &type, &data), Status::Ok);
-    EXPECT_EQ(data, std::vector<uint8_t>(400000, 0x5A));
+    EXPECT_EQ(data, ballast);
   }
-  EXPECT_GT(last, 0u);
+  EXPECT_GT(killedMidWrite, 0);
   // The next writer clears what a killed one left behind.
   Handle key;
   ASSERT_EQ(CreateKey(root, "Software\\Kill", key.out()), Status::Ok);
   ASSERT_EQ(Set(key.key, "Counter", kRegDword, Dword(0)), Status::Ok);
-  EXPECT_FALSE(fs::exists(System() + ".tmp"));
+  EXPECT_FALSE(fs::exists(temp));
 }
 
 }  // namespace
