@@ -486,7 +486,7 @@ TEST_F(RegistryTest, AWriterKilledMidWriteLeavesTheOldOrTheNewHive) {
   // The next writer clears what a killed one left behind.
   Handle key;
   ASSERT_EQ(CreateKey(root, "Software\\Kill", key.out()), Status::Ok);
-  ASSERT_EQ(Set(key.key, "Counter", kRegDword, Dword(0)), Status::Ok);
+  ASSERT_EQ(Set(key.key, "Counter", kRegDword, Dword(done + 100)), Status::Ok);
   EXPECT_FALSE(fs::exists(temp));
 }
 
