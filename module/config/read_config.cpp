@@ -41,7 +41,7 @@ class KeyChain {
     keys_.push_back(key);
     return key;
   }
-  // Hands the last key out and closes the others.
+  // Hands the last key out; the others are closed with the chain.
   reg::Key* Release() {
     reg::Key* last = keys_.back();
     keys_.pop_back();
