@@ -1,6 +1,7 @@
 #include "module/rx/weak/weak_demod.h"
 
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -8,10 +9,25 @@ constexpr double kLowTone = 2125.0;
 constexpr double kHighTone = 2295.0;
 constexpr int kMinBitLength = 8;
 
-// A start candidate needs a mark-to-space edge: the mark before the start bit
-// minus the start bit must exceed this share of what a clean edge gives.
-// Steady tones and silence give none.
+// A start candidate needs a mark-to-space edge: the start bit must read space,
+// and the mark before it minus the start bit must exceed this share of what a
+// clean edge gives. Steady tones and silence give none.
 constexpr double kEdgeShare = 0.5;
+
+// Bits of input the tone levels need before the first start is accepted.
+constexpr int kSettleBits = 3;
+
+// Frame-to-frame timing. After a frame, the next one is expected back to back
+// (where the stop bit ends). Within this share of a bit of that point a weaker
+// edge qualifies, and the candidate's score gains up to kPriorShare of a clean
+// edge, falling off with the distance. A start found there is taken as
+// back-to-back, and its timing moves only kTimingGain of the way from the
+// prediction to the measurement: a single frame's timing is noisy at low SNR,
+// while a transmitter's frame rate is steady.
+constexpr double kLockShare = 0.25;
+constexpr double kLockedEdgeShare = 0.25;
+constexpr double kPriorShare = 0.5;
+constexpr double kTimingGain = 0.5;
 
 }  // namespace
 
@@ -31,6 +47,7 @@ void CWeakRttyDemod::SetPolarity(bool polarity) {
   std::swap(rMark_, rSpace_);
   levels_.Reset(bitLength_);
   searching_ = false;
+  havePrediction_ = false;
 }
 
 void CWeakRttyDemod::SetReverse(bool reverse) {
@@ -41,6 +58,7 @@ void CWeakRttyDemod::SetDataBits(int32_t bits) {
   if (bits < 1 || bits > 16 || bits == dataBits_) return;
   dataBits_ = bits;
   searching_ = false;
+  havePrediction_ = false;
 }
 
 void CWeakRttyDemod::SetBaud(int32_t baudCode) {
@@ -48,6 +66,7 @@ void CWeakRttyDemod::SetBaud(int32_t baudCode) {
   const int length = (80000 + baudCode - 1) / baudCode;
   if (length < kMinBitLength || length > ToneMatchedFilter::kMaxLength) return;
   baudCode_ = baudCode;
+  stopLength_ = (120000 + baudCode - 1) / baudCode;
   if (length == bitLength_) return;
   bitLength_ = length;
   Restart();
@@ -55,6 +74,11 @@ void CWeakRttyDemod::SetBaud(int32_t baudCode) {
 
 void CWeakRttyDemod::Reset() {
   searching_ = false;
+  havePrediction_ = false;
+}
+
+void CWeakRttyDemod::Flush() {
+  if (searching_) Commit();
 }
 
 void CWeakRttyDemod::Restart() {
@@ -64,8 +88,8 @@ void CWeakRttyDemod::Restart() {
   rMark_.fill(0.0f);
   rSpace_.fill(0.0f);
   searching_ = false;
-  // Candidates need a full bit of new history before their start.
-  earliestStart_ = now_ + 1 + bitLength_;
+  earliestStart_ = now_ + 1 + kSettleBits * bitLength_;
+  havePrediction_ = false;
 }
 
 void CWeakRttyDemod::ProcessSample(const int16_t* ring, int32_t newest) {
@@ -95,9 +119,20 @@ void CWeakRttyDemod::Evaluate() {
   const int64_t start = now_ - (dataBits_ + 2) * n + 1;
   if (start < earliestStart_) return;
 
-  const double edge = LlrAt(start - 1) - LlrAt(start + n - 1);
-  if (edge > kEdgeShare * levels_.CleanEdge()) {
-    double score = edge + LlrAt(now_);
+  const double startBit = LlrAt(start + n - 1);
+  const double edge = LlrAt(start - 1) - startBit;
+  double needed = kEdgeShare * levels_.CleanEdge();
+  double prior = 0.0;
+  if (havePrediction_) {
+    const double lock = kLockShare * static_cast<double>(n);
+    const double off = std::fabs(static_cast<double>(start - predictedStart_));
+    if (off <= lock) {
+      needed = kLockedEdgeShare * levels_.CleanEdge();
+      prior = kPriorShare * levels_.CleanEdge() * (1.0 - off / lock);
+    }
+  }
+  if (startBit < 0.0 && edge > needed) {
+    double score = edge + prior + LlrAt(now_);
     for (int64_t bit = 1; bit <= dataBits_; ++bit)
       score += std::fabs(LlrAt(start + (bit + 1) * n - 1));
     if (!searching_) {
@@ -106,8 +141,10 @@ void CWeakRttyDemod::Evaluate() {
       bestStart_ = start;
       bestScore_ = score;
     } else if (score > bestScore_) {
+      // The search goes on for a bit after the best candidate so far.
       bestStart_ = start;
       bestScore_ = score;
+      windowEnd_ = start + n;
     }
   }
   if (searching_ && start >= windowEnd_) Commit();
@@ -115,9 +152,17 @@ void CWeakRttyDemod::Evaluate() {
 
 void CWeakRttyDemod::Commit() {
   const int64_t n = bitLength_;
-  const int64_t start = bestStart_;
+  int64_t start = bestStart_;
   searching_ = false;
+  if (havePrediction_) {
+    const int64_t error = start - predictedStart_;
+    if (std::llabs(error) <= static_cast<int64_t>(kLockShare * static_cast<double>(n))) {
+      start = predictedStart_ + std::llround(kTimingGain * static_cast<double>(error));
+    }
+  }
   earliestStart_ = start + (dataBits_ + 2) * n - n / 4;
+  predictedStart_ = start + (dataBits_ + 1) * n + stopLength_;
+  havePrediction_ = true;
 
   unsigned value = 0;
   for (int bit = 0; bit <= dataBits_ + 1; ++bit) {

@@ -71,6 +71,7 @@ class CWeakRttyDemod {
   void Reset();
   void ProcessSample(const int16_t* ring, int32_t newest);
   void Process(int16_t sample);
+  void Flush();
 
   // Samples per bit at the current speed.
   int bitLength() const { return bitLength_; }
@@ -103,12 +104,15 @@ class CWeakRttyDemod {
   int dataBits_ = 5;
   int baudCode_ = 455;
   int bitLength_ = 176;
+  int stopLength_ = 264;
 
   int64_t now_ = -1;           // index of the newest sample
   int64_t earliestStart_ = 0;  // no frame may start before this sample
   bool searching_ = false;     // a qualifying start has been seen
   int64_t windowEnd_ = 0;      // last candidate start of the current search
   int64_t bestStart_ = 0;
+  bool havePrediction_ = false;
+  int64_t predictedStart_ = 0;  // where a back-to-back next frame starts
   double bestScore_ = 0.0;
 };
 

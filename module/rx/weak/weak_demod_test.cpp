@@ -75,6 +75,7 @@ std::vector<unsigned> Decode(const Keying& k, const std::vector<int16_t>& sample
   g_received.clear();
   auto demod = MakeDemod(k);
   FeedRing(*demod, samples);
+  demod->Flush();
   return g_received;
 }
 
@@ -181,27 +182,30 @@ TEST(WeakDemod, OutOfRangeSettingsKeepThePreviousOnes) {
   for (int code : {0, -455, 100, 20000}) demod->SetBaud(code);
   for (int bits : {0, -1, 17, 32}) demod->SetDataBits(bits);
   FeedRing(*demod, samples);
+  demod->Flush();
   EXPECT_EQ(g_received, ExpectedAll(codes, 7));
   EXPECT_EQ(demod->bitLength(), 160);
 }
 
-TEST(WeakDemod, ResetAbandonsOnlyTheFrameInProgress) {
+TEST(WeakDemod, ResetDropsUndeliveredFramesOnly) {
   Keying k;
-  const std::vector<unsigned> codes = {3, 25, 7, 12};
+  const std::vector<unsigned> codes = {3, 25, 7, 12, 30, 1};
   const auto samples = weaktest::AddNoise(Transmission(k, codes), k.amplitude, INFINITY, 1);
   g_received.clear();
   auto demod = MakeDemod(k);
-  // Reset in the middle of the second frame: that frame may be lost, the
-  // others arrive.
-  const std::size_t cut = 3 * 176 + 1320 + 660;
+  // Reset in the middle of the fourth frame: what was delivered stays, the
+  // frames still waiting for confirmation may be lost, and the frames after
+  // the reset arrive.
+  const std::size_t cut = 3 * 176 + 3 * 1320 + 660;
   for (std::size_t i = 0; i < samples.size(); ++i) {
     if (i == cut) demod->Reset();
     demod->Process(samples[i]);
   }
+  demod->Flush();
   ASSERT_GE(g_received.size(), 3u);
   EXPECT_EQ(g_received.front(), Expected(3, 5));
-  EXPECT_EQ(g_received[g_received.size() - 2], Expected(7, 5));
-  EXPECT_EQ(g_received.back(), Expected(12, 5));
+  EXPECT_EQ(g_received[g_received.size() - 2], Expected(30, 5));
+  EXPECT_EQ(g_received.back(), Expected(1, 5));
 }
 
 }  // namespace

@@ -1,0 +1,131 @@
+#include "bench/accuracy/in_process.h"
+
+#include <cmath>
+#include <memory>
+#include <mutex>
+
+#include "module/coding/baudot.h"
+#include "module/interface/qzmode.h"
+#include "module/interface/settings.h"
+#include "module/rx/demod.h"
+#include "module/rx/weak/tone_filter.h"
+#include "module/rx/weak/weak_demod.h"
+#include "module/tx/transmitter.h"
+
+namespace {
+
+// Receivers' callbacks are plain functions: each thread collects into its own list.
+thread_local std::vector<unsigned>* t_sink = nullptr;
+void Collect(unsigned value) {
+  if (t_sink) t_sink->push_back(value);
+}
+
+void Append(std::vector<int16_t>& out, const int16_t* block, int count, double level) {
+  for (int i = 0; i < count; ++i) {
+    out.push_back(static_cast<int16_t>(std::lround(block[i] * level)));
+  }
+}
+
+// Drives either receiver as the receive path does: each sample is written
+// into a 147-entry history and handed over with its index.
+template <typename Demod>
+void Run(Demod& demod, int baudCode, const std::vector<int16_t>& samples) {
+  demod.SetCallbacks(Collect, Collect);
+  demod.Reset();
+  demod.SetReverse(false);
+  demod.SetPolarity(false);
+  demod.SetDataBits(5);
+  demod.SetBaud(baudCode);
+  constexpr int kRing = 147;
+  int16_t ring[kRing] = {};
+  int pos = 0;
+  for (int16_t s : samples) {
+    ring[pos] = s;
+    demod.ProcessSample(ring, pos);
+    if (++pos == kRing) pos = 0;
+  }
+}
+
+std::mutex g_conversion;
+
+std::vector<unsigned> DecodeIdeal(int baudCode, const std::vector<int16_t>& samples) {
+  const int bit = (80000 + baudCode - 1) / baudCode;
+  const int stop = (3 * 80000 + 2 * baudCode - 1) / (2 * baudCode);
+  const std::size_t frame = static_cast<std::size_t>(6 * bit + stop);
+  ToneMatchedFilter mark, space;
+  mark.Configure(2125.0, bit);
+  space.Configure(2295.0, bit);
+  std::vector<bool> isMark(samples.size());
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    isMark[i] = std::norm(mark.Push(samples[i])) > std::norm(space.Push(samples[i]));
+  }
+  std::vector<unsigned> codes;
+  for (std::size_t start = 0; start + frame <= samples.size(); start += frame) {
+    unsigned code = 0;
+    for (int b = 1; b <= 5; ++b) {
+      if (isMark[start + static_cast<std::size_t>((b + 1) * bit - 1)]) code |= 1u << (b - 1);
+    }
+    codes.push_back(code);
+  }
+  return codes;
+}
+
+}  // namespace
+
+std::vector<int16_t> EncodeTransmission(std::u16string_view text, int baudCode, double level) {
+  RttySettings& s = ModuleSettings();
+  s.baud = baudCode;
+  s.bits = 5;
+  s.polarity = false;
+  s.reverse = false;
+  s.twiddle = false;
+  s.twiddle2 = true;
+  s.country = 0;
+  SetTxReverse(false);
+  SetTxPolarity(false);
+  SetTxDataBits(5);
+  SetTxBaud(baudCode);
+
+  std::vector<int16_t> out;
+  std::vector<int16_t> block(16000);
+  auto idle = [&](int capacity) {
+    Append(out, block.data(), GetQZTwiddle(block.data(), capacity), level);
+  };
+  idle(8000);  // also sets the transmit shift to letters
+  for (char16_t c : text) {
+    Append(out, block.data(), EncodeQZDataW(block.data(), 16000, &c, 1), level);
+  }
+  idle(8000);
+  idle(8000);
+  return out;
+}
+
+std::vector<unsigned> DecodeCodes(Decoder decoder, int baudCode,
+                                  const std::vector<int16_t>& samples) {
+  if (decoder == Decoder::Ideal) return DecodeIdeal(baudCode, samples);
+  std::vector<unsigned> codes;
+  t_sink = &codes;
+  if (decoder == Decoder::Engine) {
+    auto demod = std::make_unique<CRttyDemod>();
+    Run(*demod, baudCode, samples);
+  } else {
+    auto demod = std::make_unique<CWeakRttyDemod>();
+    Run(*demod, baudCode, samples);
+  }
+  t_sink = nullptr;
+  return codes;
+}
+
+std::u16string CodesToText(const std::vector<unsigned>& codes, bool unshiftOnSpace) {
+  std::lock_guard<std::mutex> lock(g_conversion);
+  ModuleSettings().country = 0;
+  SetRxShift(Shift::Letters);
+  std::u16string text;
+  for (unsigned code : codes) {
+    char16_t c = 0;
+    if (!BaudotToText(code, &c)) continue;
+    text.push_back(c);
+    if (unshiftOnSpace && c == u' ') SetRxShift(Shift::Letters);
+  }
+  return text;
+}

@@ -1,0 +1,38 @@
+// Character-error-rate results: markdown tables and an SVG plot.
+#ifndef QZ_BENCH_ACCURACY_REPORT_H
+#define QZ_BENCH_ACCURACY_REPORT_H
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Errors and reference characters summed over the trials at one SNR.
+struct CerPoint {
+  double snrDb = 0.0;
+  std::size_t errors = 0;
+  std::size_t characters = 0;
+  double Cer() const { return characters ? static_cast<double>(errors) / characters : 0.0; }
+};
+
+// One decoder at one speed, points in the order of the SNR list.
+struct CerCurve {
+  std::string decoder;
+  std::string speed;
+  std::vector<CerPoint> points;
+};
+
+// The SNR at which the CER first rises to `target` when going down from the
+// highest SNR, interpolated linearly in SNR and log CER between the two
+// neighbouring points; nullopt when it never does or the curve is empty.
+// A CER of zero counts as half an error, so the logarithm exists.
+std::optional<double> SnrAtCer(const CerCurve& curve, double target);
+
+// A markdown table: one row per SNR, one column per curve (all on the same
+// SNR list), then the SNR at 1% CER.
+std::string MarkdownTable(const std::vector<CerCurve>& curves);
+
+// An SVG line plot of CER (log scale, 1e-4 to 1) against SNR.
+std::string SvgPlot(const std::vector<CerCurve>& curves, const std::string& title);
+
+#endif
