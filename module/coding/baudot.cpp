@@ -120,6 +120,9 @@ bool BaudotToText(unsigned code, char16_t* out) {
       *out = u'\n';
       return true;
     case baudot::kSpace:
+      // Many stations fall back to letters after a space and send FIGS again
+      // before more figures; when the user says so, the receiver follows.
+      if (ModuleSettings().unshiftOnSpace) g_rxShift = Shift::Letters;
       *out = u' ';
       return true;
     case baudot::kCarriageReturn:

@@ -12,8 +12,9 @@ enum class Shift { Letters, Figures };
 int TextToBaudot(char16_t ch, uint8_t codes[3]);
 
 // Converts one received code byte (its low five bits) under the module's
-// `country` setting and receive shift, which it updates. Returns true and sets
-// *out when the code yields a character.
+// `country` setting and receive shift, which it updates: shift codes switch it,
+// and with the `unshiftOnSpace` setting a space returns it to letters. Returns
+// true and sets *out when the code yields a character.
 bool BaudotToText(unsigned code, char16_t* out);
 
 Shift TxShift();

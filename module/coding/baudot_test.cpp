@@ -309,6 +309,37 @@ TEST_F(Baudot, ReceivedShiftCodesSwitchTheShift) {
   EXPECT_EQ(RxShift(), L);
 }
 
+TEST_F(Baudot, UnshiftOnSpaceReturnsToLettersOnlyWhenSet) {
+  struct Case {
+    const char* what;
+    bool unshift;
+    std::vector<unsigned> codes;
+    std::u16string text;
+    Shift after;
+  };
+  const Case cases[] = {
+      {"off: figures go on after a space", false, {27, 23, 4, 23}, u"1 1", F},
+      {"on: a space returns to letters", true, {27, 23, 4, 23}, u"1 Q", L},
+      {"on: FIGS again after the space", true, {27, 23, 4, 27, 23}, u"1 1", F},
+      {"on: the space code with bit 5 set", true, {27, 23, 36, 23}, u"1 Q", L},
+      {"on: carriage return and line feed keep figures", true, {27, 23, 8, 2, 23}, u"1\r\n1", F},
+      {"on: letters stay letters", true, {3, 4, 3}, u"A A", L},
+      {"on: blanks keep figures", true, {27, 23, 0, 32, 23}, u"11", F},
+  };
+  ModuleSettings().country = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ModuleSettings().unshiftOnSpace = c.unshift;
+    SetRxShift(L);
+    std::u16string text;
+    for (unsigned code : c.codes) {
+      if (char16_t ch = Decode(code)) text += ch;
+    }
+    EXPECT_EQ(text, c.text);
+    EXPECT_EQ(Name(RxShift()), Name(c.after));
+  }
+}
+
 TEST_F(Baudot, BlankCodesLeaveTheShiftAlone) {
   ModuleSettings().country = 0;
   for (Shift shift : {L, F}) {

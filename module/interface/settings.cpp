@@ -16,6 +16,8 @@ RttySettings ReadRttySettings(const StoredIntReader& read) {
   s.bits = read("Bits", 5);
   s.gain = read("Gain", 0);
   s.country = read("Country", 0);
+  s.decoder = read("Decoder", 0) == 1 ? RxDecoder::kWeak : RxDecoder::kEngine;
+  s.unshiftOnSpace = read("UnshiftOnSpace", 0) == 1;
   return s;
 }
 
@@ -28,4 +30,6 @@ void WriteRttySettings(const RttySettings& s, const StoredIntWriter& write) {
   write("Bits", s.bits);
   write("Gain", s.gain);
   write("Country", s.country);
+  write("Decoder", static_cast<int32_t>(s.decoder));
+  write("UnshiftOnSpace", s.unshiftOnSpace ? 1 : 0);
 }

@@ -5,15 +5,21 @@
 #include <cstdint>
 #include <functional>
 
+// The receive decoder the module feeds: the fixed-point engine or the
+// weak-signal decoder.
+enum class RxDecoder : int32_t { kEngine = 0, kWeak = 1 };
+
 struct RttySettings {
   int32_t baud = 0;  // baud code: baud rate x 10 (455 for 45.45 baud)
   bool polarity = false;
   bool reverse = false;
-  bool twiddle = false;   // idle signal: steady 2125 Hz tone
-  bool twiddle2 = false;  // idle signal: LTRS frames
-  int32_t bits = 0;       // 5, 7, 8 or 16
-  int32_t gain = 0;       // receive gain in dB
-  int32_t country = 0;    // five-bit code variant, 0..9
+  bool twiddle = false;                    // idle signal: steady 2125 Hz tone
+  bool twiddle2 = false;                   // idle signal: LTRS frames
+  int32_t bits = 0;                        // 5, 7, 8 or 16
+  int32_t gain = 0;                        // receive gain in dB
+  int32_t country = 0;                     // five-bit code variant, 0..9
+  RxDecoder decoder = RxDecoder::kEngine;  // chosen at InitQZMode
+  bool unshiftOnSpace = false;             // a received space returns to letters
 };
 
 // The registry section and the names of the stored values.
@@ -29,11 +35,13 @@ using StoredIntReader = std::function<int32_t(const char* name, int32_t fallback
 // Stores one integer; returns false when the store refused it.
 using StoredIntWriter = std::function<bool(const char* name, int32_t value)>;
 
-// Reads the eight values in their fixed order, applying the defaults, the
-// "true only when exactly 1" rule for booleans and the idle-flag exclusion.
+// Reads the ten values in their fixed order (Baud to Country, then Decoder and
+// UnshiftOnSpace), applying the defaults, the "true only when
+// exactly 1" rule for booleans and the idle-flag exclusion. Decoder 1 selects
+// the weak-signal decoder; any other value, or none, the engine.
 RttySettings ReadRttySettings(const StoredIntReader& read);
 
-// Writes the eight values in the same order, booleans as 0 or 1.
+// Writes the values in the same order, booleans as 0 or 1.
 void WriteRttySettings(const RttySettings& settings, const StoredIntWriter& write);
 
 #endif

@@ -25,6 +25,8 @@ TEST(RttySettings, DefaultsWhenNothingIsStored) {
   EXPECT_EQ(s.bits, 5);
   EXPECT_EQ(s.gain, 0);
   EXPECT_EQ(s.country, 0);
+  EXPECT_EQ(s.decoder, RxDecoder::kEngine);
+  EXPECT_FALSE(s.unshiftOnSpace);
 }
 
 TEST(RttySettings, BooleansAreTrueOnlyForExactlyOne) {
@@ -33,9 +35,25 @@ TEST(RttySettings, BooleansAreTrueOnlyForExactlyOne) {
     bool expected;
   };
   for (Case c : std::vector<Case>{{0, false}, {1, true}, {2, false}, {-1, false}}) {
-    RttySettings s = ReadFrom({{"Polarity", c.stored}, {"Reverse", c.stored}});
+    RttySettings s =
+        ReadFrom({{"Polarity", c.stored}, {"Reverse", c.stored}, {"UnshiftOnSpace", c.stored}});
     EXPECT_EQ(s.polarity, c.expected) << c.stored;
     EXPECT_EQ(s.reverse, c.expected) << c.stored;
+    EXPECT_EQ(s.unshiftOnSpace, c.expected) << c.stored;
+  }
+}
+
+TEST(RttySettings, OnlyDecoderOneSelectsTheWeakSignalDecoder) {
+  struct Case {
+    int32_t stored;
+    RxDecoder expected;
+  };
+  for (Case c : std::vector<Case>{{0, RxDecoder::kEngine},
+                                  {1, RxDecoder::kWeak},
+                                  {2, RxDecoder::kEngine},
+                                  {-1, RxDecoder::kEngine},
+                                  {257, RxDecoder::kEngine}}) {
+    EXPECT_EQ(ReadFrom({{"Decoder", c.stored}}).decoder, c.expected) << c.stored;
   }
 }
 
@@ -67,17 +85,21 @@ TEST(RttySettings, ReadAndWriteUseTheSameOrder) {
   });
   RttySettings s;
   s.polarity = true;
+  s.decoder = RxDecoder::kWeak;
   std::map<std::string, int32_t> stored;
   WriteRttySettings(s, [&](const char* name, int32_t value) {
     written.push_back(name);
     stored[name] = value;
     return true;
   });
-  EXPECT_EQ(read, (std::vector<std::string>{"Baud", "Polarity", "Reverse", "Twiddle", "Twiddle2",
-                                            "Bits", "Gain", "Country"}));
+  EXPECT_EQ(read,
+            (std::vector<std::string>{"Baud", "Polarity", "Reverse", "Twiddle", "Twiddle2", "Bits",
+                                      "Gain", "Country", "Decoder", "UnshiftOnSpace"}));
   EXPECT_EQ(written, read);
   EXPECT_EQ(stored["Polarity"], 1);
   EXPECT_EQ(stored["Reverse"], 0);
+  EXPECT_EQ(stored["Decoder"], 1);
+  EXPECT_EQ(stored["UnshiftOnSpace"], 0);
 }
 
 }  // namespace

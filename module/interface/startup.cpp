@@ -8,11 +8,23 @@
 #include "module/interface/qzmode.h"
 #include "module/rx/demod.h"
 #include "module/rx/receive_path.h"
+#include "module/rx/weak/weak_demod.h"
 #include "module/tx/transmitter.h"
 
 namespace {
-// Destroyed when the library is unloaded, which deletes the engine.
+// The receive decoder, of the kind the settings chose; at most one exists.
+// Destroyed when the library is unloaded.
 std::unique_ptr<CRttyDemod> g_engine;
+std::unique_ptr<CWeakRttyDemod> g_weak;
+
+// Makes a decoder of type T wired to the receive path's queues, or null when
+// it cannot be allocated.
+template <typename T>
+std::unique_ptr<T> MakeDecoder() {
+  std::unique_ptr<T> decoder(new (std::nothrow) T());
+  if (decoder) decoder->SetCallbacks(OnWordReceived, OnByteReceived);
+  return decoder;
+}
 
 // A store on the stack for one operation, opened as every user of the module's settings opens it.
 struct SettingsStore {
@@ -21,18 +33,31 @@ struct SettingsStore {
 };
 }  // namespace
 
+ModuleDecoderRef ModuleDecoder() {
+  if (g_weak) return g_weak.get();
+  return g_engine.get();
+}
+
 CRttyDemod* ModuleEngine() {
   return g_engine.get();
 }
 
-void ApplySettings(CRttyDemod* engine, const RttySettings& s) {
-  if (engine) {
-    engine->Reset();
-    engine->SetReverse(s.reverse);
-    engine->SetPolarity(s.polarity);
-    engine->SetDataBits(s.bits);
-    engine->SetBaud(s.baud);
-  }
+CWeakRttyDemod* ModuleWeakDecoder() {
+  return g_weak.get();
+}
+
+void ApplySettings(ModuleDecoderRef decoder, const RttySettings& s) {
+  // Both decoders take the same calls with the same meaning.
+  std::visit(
+      [&s](auto* d) {
+        if (!d) return;
+        d->Reset();
+        d->SetReverse(s.reverse);
+        d->SetPolarity(s.polarity);
+        d->SetDataBits(s.bits);
+        d->SetBaud(s.baud);
+      },
+      decoder);
   SetTxReverse(s.reverse);
   SetTxPolarity(s.polarity);
   SetTxDataBits(s.bits);
@@ -47,10 +72,16 @@ extern "C" QZ_EXPORT int QZ_CALL InitQZMode(double) {
     settings = ReadRttySettings([&](const char* name, int32_t fallback) {
       return static_cast<int32_t>(store.config.GetProfileIntA(kSettingsSection, name, fallback));
     });
-    g_engine.reset();  // the old engine goes before the new one is made
-    g_engine.reset(new (std::nothrow) CRttyDemod());
-    if (g_engine) g_engine->SetCallbacks(OnWordReceived, OnByteReceived);
-    ApplySettings(g_engine.get(), settings);
+    // The old decoder goes before the new one is made. The queues and the
+    // sample history belong to the receive path and outlive both.
+    g_engine.reset();
+    g_weak.reset();
+    if (settings.decoder == RxDecoder::kWeak) {
+      g_weak = MakeDecoder<CWeakRttyDemod>();
+    } else {
+      g_engine = MakeDecoder<CRttyDemod>();
+    }
+    ApplySettings(ModuleDecoder(), settings);
   } catch (...) {
   }
   return 1;

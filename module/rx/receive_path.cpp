@@ -8,6 +8,7 @@
 #include "module/interface/settings.h"
 #include "module/interface/startup.h"
 #include "module/rx/demod.h"
+#include "module/rx/weak/weak_demod.h"
 
 namespace {
 // Any shift from 16 on moves every bit out of a 16-bit sample; capping keeps
@@ -48,6 +49,18 @@ void FeedSamples(SampleHistory& history, CRttyDemod* engine, const int16_t* samp
   }
 }
 
+void FeedSamples(SampleHistory& history, CWeakRttyDemod& decoder, const int16_t* samples,
+                 int32_t count, int32_t gainDb) {
+  static_assert(CWeakRttyDemod::kRingLength <= std::tuple_size_v<decltype(history.ring)>);
+  if (samples == nullptr || count <= 0) return;
+  const int shift = GainShift(gainDb);
+  for (int32_t i = 0; i < count; ++i) {
+    history.ring[static_cast<size_t>(history.index)] = ApplyGain(samples[i], gainDb, shift);
+    decoder.ProcessSample(history.ring.data(), history.index);
+    if (++history.index >= CWeakRttyDemod::kRingLength) history.index = 0;
+  }
+}
+
 SampleHistory& ModuleSampleHistory() {
   static SampleHistory history;
   return history;
@@ -68,7 +81,12 @@ void OnByteReceived(unsigned value) {
 extern "C" QZ_EXPORT int QZ_CALL DecodeQZDataW(const int16_t* samples, int count, char16_t* out,
                                                int capacity) {
   const RttySettings& settings = ModuleSettings();
-  FeedSamples(ModuleSampleHistory(), ModuleEngine(), samples, count, settings.gain);
+  SampleHistory& history = ModuleSampleHistory();
+  if (CWeakRttyDemod* weak = ModuleWeakDecoder()) {
+    FeedSamples(history, *weak, samples, count, settings.gain);
+  } else {
+    FeedSamples(history, ModuleEngine(), samples, count, settings.gain);
+  }
   return ModuleQueues().Drain(settings.bits, out, capacity);
 }
 

@@ -8,6 +8,7 @@
 #include "module/rx/char_queues.h"
 
 class CRttyDemod;
+class CWeakRttyDemod;
 
 // The number of right (gain below 0 dB) or left shifts that stand for a gain
 // of `gainDb`: floor(10^(|gain| / 20)) halved down to 1. Whole powers of two:
@@ -31,6 +32,10 @@ struct SampleHistory {
 // stays and nothing is decoded.
 void FeedSamples(SampleHistory& history, CRttyDemod* engine, const int16_t* samples, int32_t count,
                  int32_t gainDb);
+
+// The same for the weak-signal decoder, which reads the same history.
+void FeedSamples(SampleHistory& history, CWeakRttyDemod& decoder, const int16_t* samples,
+                 int32_t count, int32_t gainDb);
 
 // The module's one receive state: all zero at load, never reset.
 SampleHistory& ModuleSampleHistory();

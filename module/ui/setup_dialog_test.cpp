@@ -252,7 +252,7 @@ TEST_F(SetupDialog, OkWaitsForASpeedAndAFraming) {
   EXPECT_EQ(d->Values().bits, 16);
 }
 
-TEST_F(SetupDialog, CommitStoresTheEightValuesInOrder) {
+TEST_F(SetupDialog, CommitStoresTheValuesInOrder) {
   RttySettings v;
   v.baud = 1500;
   v.polarity = false;
@@ -262,6 +262,8 @@ TEST_F(SetupDialog, CommitStoresTheEightValuesInOrder) {
   v.bits = 7;
   v.gain = -12;
   v.country = 4;
+  v.decoder = RxDecoder::kWeak;
+  v.unshiftOnSpace = true;
   std::vector<std::pair<std::string, int32_t>> written;
   CommitSetup(v, [&](const char* name, int32_t value) {
     written.emplace_back(name, value);
@@ -274,7 +276,9 @@ TEST_F(SetupDialog, CommitStoresTheEightValuesInOrder) {
                                                                    {"Twiddle2", 0},
                                                                    {"Bits", 7},
                                                                    {"Gain", -12},
-                                                                   {"Country", 4}}));
+                                                                   {"Country", 4},
+                                                                   {"Decoder", 1},
+                                                                   {"UnshiftOnSpace", 1}}));
   const RttySettings& now = ModuleSettings();
   EXPECT_EQ(now.baud, 1500);
   EXPECT_TRUE(now.reverse);
@@ -282,6 +286,7 @@ TEST_F(SetupDialog, CommitStoresTheEightValuesInOrder) {
   EXPECT_EQ(now.bits, 7);
   EXPECT_EQ(now.gain, -12);
   EXPECT_EQ(now.country, 4);
+  EXPECT_TRUE(now.unshiftOnSpace);
 }
 
 TEST_F(SetupDialog, RunSetupCommitsOnlyOnOk) {
