@@ -1,5 +1,6 @@
 // The main dialog driven as a user drives it, on the offscreen platform, with
-// fixture modules in a scratch directory and a private registry.
+// fixture modules (or the built RTTY module) in a scratch directory and a
+// private registry.
 #include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include "host/file_filter.h"
 #include "host/profile.h"
 #include "platform/modules/shared_library.h"
+#include "platform/registry/registry.h"
 #include "testing/loaded_module.h"
 
 namespace qz::bench {
@@ -335,6 +337,149 @@ TEST_F(BenchDialogTest, WindowMenuOpensTheAboutBox) {
   about->trigger();
   EXPECT_EQ(title, "About QZBENCH");
   EXPECT_TRUE(labels.contains("QZBENCH Version 1.0")) << labels.join('|').toStdString();
+}
+
+// The RTTY module from the build in the dialog's module directory: its setup
+// dialog and toolbar as a user meets them in the bench's window.
+class RttyBenchTest : public BenchDialogTest {
+ protected:
+  static constexpr const char* kModuleFile = "QZ_RTTY.so";
+
+  void SetUp() override {
+    std::filesystem::copy_file(qztest::ModulePath(), dir_.File(kModuleFile));
+  }
+
+  // A module setting in the machine-wide store, as a stored dialog OK leaves it.
+  static void PutSetting(const char* name, uint32_t value) {
+    namespace reg = qz::registry;
+    reg::Key* key = nullptr;
+    ASSERT_EQ(reg::CreateKey(reg::RootKey(reg::Root::LocalMachine),
+                             "Software\\Korvalin\\QZMode\\RTTY", &key),
+              reg::Status::Ok);
+    const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                              static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+    EXPECT_EQ(reg::SetValue(key, name, reg::kRegDword, bytes, 4), reg::Status::Ok);
+    reg::CloseKey(key);
+  }
+
+  // Presses Setup and answers the module's modal dialog by clicking the
+  // buttons with these texts in order; returns the dialog's caption. A dialog
+  // still open afterwards is a failure and is cancelled, so nothing hangs.
+  QString RunSetup(CBenchDlg& dlg, const QStringList& clicks) {
+    QString caption;
+    QWidget* owner = nullptr;
+    // A timer of this call only: it dies with it, should no dialog have run.
+    QTimer answer;
+    answer.setSingleShot(true);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      QPointer<QWidget> box = QApplication::activeModalWidget();
+      if (!box) return;
+      caption = box->windowTitle();
+      owner = box->parentWidget();
+      for (const QString& text : clicks) {
+        QAbstractButton* found = nullptr;
+        for (QAbstractButton* b : box->findChildren<QAbstractButton*>()) {
+          if (b->text() == text) found = b;
+        }
+        if (!found) ADD_FAILURE() << "no button " << text.toStdString();
+        if (found && box) found->click();
+      }
+      if (box && box->isVisible()) {
+        ADD_FAILURE() << "the setup dialog stayed open";
+        if (auto* d = qobject_cast<QDialog*>(box.data())) d->reject();
+      }
+    });
+    answer.start(0);
+    dlg.Button(kSetupButton)->click();
+    EXPECT_EQ(owner, &dlg);
+    return caption;
+  }
+
+  // Encodes `text` through the dialog into a new file; returns its bytes.
+  std::string Encode(CBenchDlg& dlg, const QString& text) {
+    const std::string path = files_.File("out.wav");
+    std::filesystem::remove(path);
+    dlg.Edit(kEncodeFileField)->setText(QString::fromStdString(path));
+    dlg.RichText(kEncodeText)->setPlainText(text);
+    dlg.Button(kEncodeButton)->click();
+    return ReadBytes(path);
+  }
+
+  // Decodes the file through the dialog; returns what the panel shows.
+  QString Decode(CBenchDlg& dlg, const std::string& path) {
+    dlg.Edit(kDecodeFileField)->setText(QString::fromStdString(path));
+    dlg.Button(kDecodeButton)->click();
+    return dlg.RichText(kDecodeText)->toPlainText();
+  }
+};
+
+// Sample bytes the bench writes for one letter at this many samples per bit:
+// 7 idle blocks of whole LTRS frames that fit in 16000 samples, and the
+// letter's frame; a frame is a start bit, 5 data bits and 1.5 stop bits.
+uint32_t OneLetterDataBytes(uint32_t samplesPerBit) {
+  const uint32_t frame = samplesPerBit * 15 / 2;
+  const uint32_t idleBlock = 16000 / frame * frame;
+  return 2 * (7 * idleBlock + frame);
+}
+
+TEST_F(RttyBenchTest, SetupChoiceSetsTheSpeedOfTheNextEncodeAndOutlivesARestart) {
+  CBenchDlg& first = Open();
+  ASSERT_TRUE(initialised_);
+  first.show();
+  struct Step {
+    QStringList clicks;
+    uint32_t samplesPerBit;
+  };
+  const Step steps[] = {
+      {{"&50 Baud", "Cancel"}, 176},  // nothing changes: 45.45 baud
+      {{"&50 Baud", "OK"}, 160},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.clicks.join(',').toStdString());
+    EXPECT_EQ(RunSetup(first, step.clicks), "RTTY Setup");
+    const std::string wav = Encode(first, "A");
+    ASSERT_GE(wav.size(), 46u);
+    EXPECT_EQ(qzbenchtest::U32At(wav, 42), OneLetterDataBytes(step.samplesPerBit));
+    EXPECT_EQ(wav.size(), 46u + qzbenchtest::U32At(wav, 42));
+  }
+
+  // Destroying the dialog unloads the module; a new bench starts it anew
+  // from the store.
+  dialog_.reset();
+  ASSERT_FALSE(modules::IsLoaded(dir_.File(kModuleFile)));
+  CBenchDlg& second = Open();
+  ASSERT_TRUE(initialised_);
+  const std::string wav = Encode(second, "A");
+  ASSERT_GE(wav.size(), 46u);
+  EXPECT_EQ(qzbenchtest::U32At(wav, 42), OneLetterDataBytes(160));
+}
+
+TEST_F(RttyBenchTest, ToolbarButtonFlipsTheReceiveShift) {
+  // Upright tones and a steady mark for idle: the audio carries no shift code
+  // that would put the receiver back into letters.
+  PutSetting("Polarity", 0);
+  PutSetting("Twiddle", 1);
+  PutSetting("Twiddle2", 0);
+  CBenchDlg& dlg = Open();
+  ASSERT_TRUE(initialised_);
+  dlg.show();
+  ASSERT_FALSE(Encode(dlg, "A").empty());
+  const std::string wav = files_.File("out.wav");
+
+  auto* bar = qobject_cast<QToolBar*>(dlg.moduleToolbar());
+  ASSERT_NE(bar, nullptr);
+  ASSERT_EQ(bar->actions().size(), 1);
+  auto* button = qobject_cast<QAbstractButton*>(bar->widgetForAction(bar->actions()[0]));
+  ASSERT_NE(button, nullptr);
+
+  QStringList decoded{Decode(dlg, wav)};
+  for (int press = 0; press < 2; ++press) {
+    button->click();
+    QCoreApplication::processEvents();  // the toolbar's command arrives queued
+    decoded << Decode(dlg, wav);
+  }
+  // Code 3 is A in letters and the hyphen in figures; a second press flips back.
+  EXPECT_EQ(decoded, (QStringList{"A", "-", "A"}));
 }
 
 TEST(NameFilters, TranslatesTheResourceForm) {
