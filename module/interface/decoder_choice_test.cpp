@@ -1,0 +1,191 @@
+// The Decoder and UnshiftOnSpace settings through the module's exports, in
+// process: values stored with CReadConfig in a private registry, then
+// InitQZMode, then the transmitter's audio decoded again.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "module/coding/baudot.h"
+#include "module/config/read_config.h"
+#include "module/interface/qzmode.h"
+#include "module/interface/settings.h"
+#include "module/interface/startup.h"
+#include "testing/loaded_module.h"
+
+namespace {
+
+using Stored = std::map<std::string, int32_t>;
+
+constexpr int32_t kSpeeds[] = {375, 450, 455, 500, 569, 742, 1500, 3000};
+
+void Store(const Stored& values) {
+  CReadConfig store;
+  store.Create(kSettingsPath, 1);
+  for (const auto& [name, value] : values) {
+    ASSERT_NE(store.WriteProfileInt(kSettingsSection, name.c_str(), value), 0) << name;
+  }
+}
+
+// Empties both queues, whatever the framing.
+void DrainAll() {
+  RttySettings& s = ModuleSettings();
+  const int32_t bits = s.bits;
+  std::vector<char16_t> sink(4096);
+  for (int32_t b : {16, 8}) {
+    s.bits = b;
+    while (DecodeQZDataW(nullptr, 0, sink.data(), 4096) > 0) {
+    }
+  }
+  s.bits = bits;
+}
+
+// Stores `values` and starts the module on them, from empty queues and both
+// shifts in letters.
+void Start(const Stored& values) {
+  Store(values);
+  InitQZMode(8000.0);
+  DrainAll();
+  SetRxShift(Shift::Letters);
+  ResetTxShift();
+}
+
+// Idle lead-in, the text one character per call (as the bench sends it), idle tail.
+std::vector<int16_t> Encode(const std::u16string& text) {
+  std::vector<int16_t> audio;
+  std::vector<int16_t> block(16000);
+  auto append = [&](int n) { audio.insert(audio.end(), block.begin(), block.begin() + n); };
+  append(GetQZTwiddle(block.data(), 8000));
+  for (char16_t ch : text) append(EncodeQZDataW(block.data(), 16000, &ch, 1));
+  append(GetQZTwiddle(block.data(), 8000));
+  return audio;
+}
+
+// Decodes in blocks of `block` samples with the given capacity, then drains.
+std::u16string Decode(const std::vector<int16_t>& audio, size_t block = 8000, int capacity = 4096) {
+  std::u16string text;
+  std::vector<char16_t> out(static_cast<size_t>(capacity));
+  for (size_t at = 0; at < audio.size(); at += block) {
+    const int n = static_cast<int>(std::min(audio.size() - at, block));
+    text.append(out.data(),
+                static_cast<size_t>(DecodeQZDataW(audio.data() + at, n, out.data(), capacity)));
+  }
+  for (int r; (r = DecodeQZDataW(nullptr, 0, out.data(), capacity)) > 0;) {
+    text.append(out.data(), static_cast<size_t>(r));
+  }
+  return text;
+}
+
+std::u16string TextFor(int32_t bits) {
+  switch (bits) {
+    case 5:
+      return u"RYRY CQ DE K1ABC 599 73 ?-/";
+    case 7:
+      return u"Hello, World! {~} 0123";
+    case 8:
+      return u"Gr\u00FC\u00DFe: \u00BD \u00BFQu\u00E9? \u00FE\u0080";
+    default:
+      return u"\u03A9\u03BC\u03AD\u03B3\u03B1 \u0416\u0438\u0437\u043D\u044C \u263A "
+             u"\u65E5\u672C \uFFFE";
+  }
+}
+
+// What idle frames (all data bits mark) decode to in a framing, if anything.
+char16_t IdleChar(int32_t bits) {
+  return bits == 7 ? u'\x7F' : bits == 8 ? u'\xFF' : 0;
+}
+
+// The received text without the idle characters around it.
+std::u16string WithoutIdle(std::u16string text, int32_t bits) {
+  const char16_t idle = IdleChar(bits);
+  if (idle == 0) return text;
+  const size_t first = text.find_first_not_of(idle);
+  if (first == std::u16string::npos) return {};
+  return text.substr(first, text.find_last_not_of(idle) - first + 1);
+}
+
+using Params = std::tuple<int32_t, int32_t, bool, bool>;
+
+class WeakRoundTrip : public ::testing::TestWithParam<Params> {
+ protected:
+  qztest::ScopedRegistryDir registry_;
+};
+
+TEST_P(WeakRoundTrip, TextComesBackWithoutErrors) {
+  const auto [baud, bits, polarity, reverse] = GetParam();
+  Start({{"Baud", baud},
+         {"Bits", bits},
+         {"Polarity", polarity ? 1 : 0},
+         {"Reverse", reverse ? 1 : 0},
+         {"Decoder", 1}});
+  ASSERT_NE(ModuleWeakDecoder(), nullptr);
+  EXPECT_EQ(ModuleEngine(), nullptr);
+  const std::u16string sent = TextFor(bits);
+  // Block sizes and capacities vary from case to case: the history index and
+  // the drains must carry over between calls.
+  constexpr size_t kBlocks[] = {1, 73, 1000, 8000, 16000};
+  constexpr int kCapacities[] = {4096, 1, 3};
+  const auto pick = static_cast<size_t>(baud / 10 + bits + (polarity ? 2 : 0) + (reverse ? 1 : 0));
+  EXPECT_EQ(WithoutIdle(Decode(Encode(sent), kBlocks[pick % 5], kCapacities[pick % 3]), bits),
+            sent);
+}
+
+std::string CaseName(const ::testing::TestParamInfo<Params>& info) {
+  const auto [baud, bits, polarity, reverse] = info.param;
+  return "baud" + std::to_string(baud) + "_bits" + std::to_string(bits) +
+         (polarity ? "_inverted" : "_normal") + (reverse ? "_msbfirst" : "_lsbfirst");
+}
+
+INSTANTIATE_TEST_SUITE_P(AllSettings, WeakRoundTrip,
+                         ::testing::Combine(::testing::ValuesIn(kSpeeds),
+                                            ::testing::Values(5, 7, 8, 16), ::testing::Bool(),
+                                            ::testing::Bool()),
+                         CaseName);
+
+class DecoderChoice : public ::testing::Test {
+ protected:
+  qztest::ScopedRegistryDir registry_;
+};
+
+TEST_F(DecoderChoice, SwitchingAtInitKeepsQueuedCharacters) {
+  // Normal polarity: neither decoder makes a start-up character.
+  Start({{"Polarity", 0}});
+  const struct {
+    int32_t decoder;
+    const char16_t* text;
+  } steps[] = {{0, u"FIRST"}, {1, u"SECOND"}, {0, u"THIRD"}, {1, u"FOURTH"}};
+  std::u16string sent;
+  std::vector<char16_t> none(1);
+  for (const auto& step : steps) {
+    Store({{"Decoder", step.decoder}});
+    InitQZMode(8000.0);
+    EXPECT_EQ(ModuleWeakDecoder() != nullptr, step.decoder == 1);
+    EXPECT_EQ(ModuleEngine() != nullptr, step.decoder == 0);
+    const std::vector<int16_t> audio = Encode(step.text);
+    // Capacity 0: everything decoded stays queued across the next start.
+    EXPECT_EQ(DecodeQZDataW(audio.data(), static_cast<int>(audio.size()), none.data(), 0), 0);
+    sent += step.text;
+  }
+  EXPECT_EQ(Decode({}), sent);
+}
+
+TEST_F(DecoderChoice, UnshiftOnSpaceActsWithEitherDecoder) {
+  // The transmitter sends FIGS once for "599 73": a receiver that unshifts on
+  // the space reads the 7 and the 3 as the letters on their keys.
+  const struct {
+    int32_t decoder, unshift;
+    const char16_t* expected;
+  } cases[] = {
+      {0, 0, u"599 73"}, {0, 1, u"599 UE"}, {0, 2, u"599 73"},
+      {1, 0, u"599 73"}, {1, 1, u"599 UE"}, {1, -1, u"599 73"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "Decoder " << c.decoder << ", UnshiftOnSpace " << c.unshift);
+    Start({{"Polarity", 0}, {"Decoder", c.decoder}, {"UnshiftOnSpace", c.unshift}});
+    EXPECT_EQ(Decode(Encode(u"599 73")), c.expected);
+  }
+}
+
+}  // namespace
