@@ -479,7 +479,7 @@ TEST_F(RttyBenchTest, ToolbarButtonFlipsTheReceiveShift) {
     decoded << Decode(dlg, wav);
   }
   // Code 3 is A in letters and the hyphen in figures; a second press flips back.
-  EXPECT_EQ(decoded, (QStringList{"A", "-", "A"}));
+  EXPECT_EQ(decoded.join('|').toStdString(), "A|-|A");
 }
 
 TEST(NameFilters, TranslatesTheResourceForm) {
