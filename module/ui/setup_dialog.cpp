@@ -28,6 +28,8 @@ void CSetup::SetValues(const RttySettings& s) {
   gain = s.gain;
   bits = s.bits;
   country = s.country;
+  decoder = s.decoder;
+  unshiftOnSpace = s.unshiftOnSpace;
 }
 
 RttySettings CSetup::Values() const {
@@ -40,6 +42,8 @@ RttySettings CSetup::Values() const {
   s.bits = bits;
   s.gain = gain;
   s.country = country;
+  s.decoder = decoder;
+  s.unshiftOnSpace = unshiftOnSpace;
   return s;
 }
 
@@ -59,6 +63,8 @@ void CSetup::OnInitDialog() {
   CheckButton(kReverseData, reverse);
   CheckButton(kDiddleMark, twiddle);
   CheckButton(kDiddleLtrs, twiddle2);
+  CheckButton(kWeakDecoder, decoder == RxDecoder::kWeak);
+  CheckButton(kUnshiftOnSpace, unshiftOnSpace);
   if (QSlider* slider = Slider(kGain)) {
     slider->setRange(kGainMin, kGainMax);
     slider->setSingleStep(kGainLineStep);
@@ -85,6 +91,8 @@ void CSetup::OnOK() {
   reverse = IsChecked(kReverseData);
   twiddle = IsChecked(kDiddleMark);
   twiddle2 = IsChecked(kDiddleLtrs);
+  decoder = IsChecked(kWeakDecoder) ? RxDecoder::kWeak : RxDecoder::kEngine;
+  unshiftOnSpace = IsChecked(kUnshiftOnSpace);
   baud = kBaudCodes[static_cast<size_t>(baudIndex)];
   bits = kBitsValues[static_cast<size_t>(bitsIndex)];
   if (QSlider* slider = Slider(kGain)) gain = slider->value();

@@ -18,6 +18,8 @@ inline constexpr int kDiddleMark = 5013;
 inline constexpr int kDiddleLtrs = 5017;
 inline constexpr int kBaudot = 5006;
 inline constexpr int kWeather = 5029;
+inline constexpr int kWeakDecoder = 5031;
+inline constexpr int kUnshiftOnSpace = 5032;
 // Baud radios and their codes, in the order OK scans them.
 inline constexpr std::array<int, 8> kBaud{5000, 5005, 5016, 5011, 5012, 5001, 5002, 5003};
 inline constexpr std::array<int32_t, 8> kBaudCodes{375, 450, 455, 500, 569, 742, 1500, 3000};
@@ -46,6 +48,8 @@ class CSetup : public qz::ui::TemplateDialog {
   bool reverse = false;
   bool twiddle = false;   // diddle mark
   bool twiddle2 = false;  // diddle letters
+  RxDecoder decoder = RxDecoder::kEngine;
+  bool unshiftOnSpace = false;
 
   void SetValues(const RttySettings& settings);
   RttySettings Values() const;

@@ -7,6 +7,7 @@
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -111,6 +112,8 @@ TEST_F(SetupDialog, ShowsTheStoredSettings) {
     EXPECT_EQ(CheckedOf(*d, countryIds, 10), c.countryId);
     EXPECT_EQ(CountriesEnabled(*d), c.countries);
     EXPECT_EQ(d->Control(kIdOk)->isEnabled(), c.okEnabled);
+    EXPECT_FALSE(d->IsChecked(setup_ids::kWeakDecoder));
+    EXPECT_FALSE(d->IsChecked(setup_ids::kUnshiftOnSpace));
   }
 }
 
@@ -121,11 +124,15 @@ TEST_F(SetupDialog, ShowsFlagsAndGain) {
   s.twiddle = true;
   s.twiddle2 = false;
   s.gain = 24;
+  s.decoder = RxDecoder::kWeak;
+  s.unshiftOnSpace = true;
   auto d = Open(s);
   EXPECT_FALSE(d->IsChecked(setup_ids::kInvertPolarity));
   EXPECT_TRUE(d->IsChecked(setup_ids::kReverseData));
   EXPECT_TRUE(d->IsChecked(setup_ids::kDiddleMark));
   EXPECT_FALSE(d->IsChecked(setup_ids::kDiddleLtrs));
+  EXPECT_TRUE(d->IsChecked(setup_ids::kWeakDecoder));
+  EXPECT_TRUE(d->IsChecked(setup_ids::kUnshiftOnSpace));
   QSlider* slider = d->Slider(setup_ids::kGain);
   ASSERT_NE(slider, nullptr);
   EXPECT_EQ(slider->orientation(), Qt::Vertical);
@@ -138,6 +145,32 @@ TEST_F(SetupDialog, ShowsFlagsAndGain) {
   QTest::keyClick(slider, Qt::Key_Up);
   QTest::keyClick(slider, Qt::Key_Up);
   EXPECT_EQ(slider->value(), 18);
+}
+
+TEST_F(SetupDialog, DecoderOptionsHaveTheirOwnRoom) {
+  using qz::ui::DialogRect;
+  const qz::ui::DialogTemplate& t = SetupTemplate();
+  auto overlap = [](const DialogRect& a, const DialogRect& b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+  };
+  auto d = Open(Defaults());
+  for (int id : {setup_ids::kWeakDecoder, setup_ids::kUnshiftOnSpace}) {
+    SCOPED_TRACE(id);
+    const auto it = std::find_if(t.controls.begin(), t.controls.end(),
+                                 [id](const auto& c) { return c.id == id; });
+    ASSERT_NE(it, t.controls.end());
+    EXPECT_EQ(it->kind, qz::ui::ControlKind::CheckBox);
+    const DialogRect& r = it->rect;
+    EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.w <= t.width && r.y + r.h <= t.height);
+    for (const auto& other : t.controls) {
+      if (&other == &*it) continue;
+      EXPECT_FALSE(overlap(r, other.rect)) << other.text;
+    }
+    // The whole caption is shown.
+    QAbstractButton* box = d->Button(id);
+    ASSERT_NE(box, nullptr);
+    EXPECT_LE(box->sizeHint().width(), box->width()) << box->text().toStdString();
+  }
 }
 
 TEST_F(SetupDialog, DiddleBoxesClearEachOther) {
@@ -207,6 +240,8 @@ TEST_F(SetupDialog, OkReadsEveryControl) {
   d->Button(setup_ids::kReverseData)->click();
   d->Button(setup_ids::kDiddleMark)->click();
   QTest::keyClick(d->Slider(setup_ids::kGain), Qt::Key_End);  // dragged to the bottom
+  d->Button(setup_ids::kWeakDecoder)->click();
+  d->Button(setup_ids::kUnshiftOnSpace)->click();
   d->Button(kIdOk)->click();
   EXPECT_EQ(d->result(), kIdOk);
   EXPECT_FALSE(d->isVisible());
@@ -219,6 +254,8 @@ TEST_F(SetupDialog, OkReadsEveryControl) {
   EXPECT_TRUE(v.twiddle);
   EXPECT_FALSE(v.twiddle2);
   EXPECT_EQ(v.gain, 36);
+  EXPECT_EQ(v.decoder, RxDecoder::kWeak);
+  EXPECT_TRUE(v.unshiftOnSpace);
 }
 
 TEST_F(SetupDialog, StoredWeatherComesBackUnchanged) {
@@ -326,7 +363,7 @@ TEST_F(SetupDialog, RunSetupCommitsOnlyOnOk) {
   EXPECT_EQ(ModuleSettings().country, 2);
 }
 
-TEST_F(SetupDialog, OkWritesTheEightValuesToTheMachineWideStore) {
+TEST_F(SetupDialog, OkWritesTheValuesToTheMachineWideStore) {
   const int result = RunSetup(nullptr, [](CSetup& d) {
     d.show();
     d.Button(5001)->click();                          // 74.2 baud
@@ -335,6 +372,7 @@ TEST_F(SetupDialog, OkWritesTheEightValuesToTheMachineWideStore) {
     d.Button(setup_ids::kDiddleMark)->click();        // on, clearing LTRS
     d.Button(setup_ids::kCountryFirst + 6)->click();  // Russian
     d.Slider(setup_ids::kGain)->setValue(-6);
+    d.Button(setup_ids::kWeakDecoder)->click();  // on; unshift stays off
     d.Button(kIdOk)->click();
     return d.result();
   });
@@ -344,8 +382,9 @@ TEST_F(SetupDialog, OkWritesTheEightValuesToTheMachineWideStore) {
   struct Value {
     const char* name;
     int32_t expected;
-  } values[] = {{"Baud", 742},   {"Polarity", 0}, {"Reverse", 1}, {"Twiddle", 1},
-                {"Twiddle2", 0}, {"Bits", 5},     {"Gain", -6},   {"Country", 6}};
+  } values[] = {{"Baud", 742},   {"Polarity", 0},      {"Reverse", 1}, {"Twiddle", 1},
+                {"Twiddle2", 0}, {"Bits", 5},          {"Gain", -6},   {"Country", 6},
+                {"Decoder", 1},  {"UnshiftOnSpace", 0}};
   for (const Value& v : values) {
     // A fallback that no stored value equals shows a missing value.
     EXPECT_EQ(static_cast<int32_t>(store.GetProfileIntA(kSettingsSection, v.name, 12345)),

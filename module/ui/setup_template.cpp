@@ -12,7 +12,8 @@ DialogTemplate BuildSetupTemplate() {
   DialogTemplate t;
   t.caption = "RTTY Setup";
   t.width = 283;
-  t.height = 163;
+  // The bottom row, below everything else, holds the receive decoder's options.
+  t.height = 180;
   auto& c = t.controls;
   c.push_back({kIdOk, K::PushButton, "OK", {226, 7, 50, 14}, kDefault});
   c.push_back({kIdCancel, K::PushButton, "Cancel", {226, 23, 50, 14}});
@@ -55,6 +56,8 @@ DialogTemplate BuildSetupTemplate() {
   c.push_back({5008, K::RadioButton, "&8 Bits (ASCII)", {194, 114, 78, 10}});
   c.push_back({5009, K::RadioButton, "1&6 Bits (Unicode)", {194, 124, 78, 10}});
   c.push_back({setup_ids::kAbout, K::PushButton, "&About", {227, 140, 49, 16}});
+  c.push_back({setup_ids::kWeakDecoder, K::CheckBox, "&Weak-signal decoder", {7, 161, 110, 12}});
+  c.push_back({setup_ids::kUnshiftOnSpace, K::CheckBox, "&Unshift on space", {129, 161, 100, 12}});
   return t;
 }
 
