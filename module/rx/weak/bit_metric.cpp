@@ -5,10 +5,13 @@
 
 namespace {
 
-// Decisions averaged into a tone level: about eight bits, so a level follows a
-// selective fade of a few hertz without jumping on one noisy bit.
-constexpr int kLevelSpan = 8;
-constexpr int kNoiseSpan = 16;
+// Decisions averaged into a tone level and into the noise power. Noisy level
+// estimates move the decision threshold away from its best place in steady
+// conditions; 32 decisions of a tone (about 1.4 s at 45 baud) still follow a
+// selective fade of about a second's period, because a stale level only
+// shifts the threshold towards the tone that is still strong.
+constexpr int kLevelSpan = 32;
+constexpr int kNoiseSpan = 64;
 
 // Running mean over the first `count` values, then an exponential average
 // over `span`.

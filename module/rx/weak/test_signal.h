@@ -21,7 +21,13 @@ struct Keying {
   double offsetHz = 0.0;  // tuning error added to both tones
   double markGain = 1.0;
   double spaceGain = 1.0;
+  // With a period, the mark tone's gain swings between markGain and 1 in
+  // decibels along a cosine of this many samples: a slow selective fade.
+  double markFadePeriod = 0.0;
   double amplitude = 8000.0;
+  // Bits of exactly 80000 / code samples on average (the fractions carried
+  // over), as some transmitters send them, instead of whole samples per bit.
+  bool fractional = false;
 };
 
 // Continuous-phase frames as the transmitter sends them: start bit, data bits,
@@ -33,8 +39,12 @@ class FrameWriter {
   void Bits(bool mark, int samples) {
     const double low = 2125.0 + k_.offsetHz, high = 2295.0 + k_.offsetHz;
     const double hz = (mark != k_.polarity) ? low : high;
-    const double gain = mark ? k_.markGain : k_.spaceGain;
     for (int i = 0; i < samples; ++i) {
+      double gain = mark ? k_.markGain : k_.spaceGain;
+      if (mark && k_.markFadePeriod > 0.0) {
+        const double t = static_cast<double>(out_.size()) / k_.markFadePeriod;
+        gain = std::pow(k_.markGain, 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * t));
+      }
       out_.push_back(k_.amplitude * gain * std::sin(2.0 * std::numbers::pi * phase_));
       phase_ += hz / 8000.0;
       phase_ -= std::floor(phase_);
@@ -42,22 +52,32 @@ class FrameWriter {
   }
 
   void Frame(unsigned code) {
-    const int bit = static_cast<int>(std::ceil(80000.0 / k_.baudCode));
-    const int stop = static_cast<int>(std::ceil(1.5 * 80000.0 / k_.baudCode));
-    Bits(false, bit);
+    const double bit = 80000.0 / k_.baudCode;
+    Bit(false, bit);
     for (int i = 0; i < k_.dataBits; ++i) {
       const int pos = k_.reverse ? k_.dataBits - 1 - i : i;
-      Bits(((code >> pos) & 1u) != 0, bit);
+      Bit(((code >> pos) & 1u) != 0, bit);
     }
-    Bits(true, stop);
+    Bit(true, 1.5 * bit);
   }
 
   std::vector<double>& samples() { return out_; }
 
  private:
+  void Bit(bool mark, double length) {
+    if (!k_.fractional) {
+      Bits(mark, static_cast<int>(std::ceil(length)));
+      return;
+    }
+    const double end = late_ + length;
+    Bits(mark, static_cast<int>(std::lround(end) - std::lround(late_)));
+    late_ = end - std::floor(end);
+  }
+
   Keying k_;
   std::vector<double> out_;
   double phase_ = 0.0;
+  double late_ = 0.0;  // fraction of a sample carried to the next bit
 };
 
 // Adds white Gaussian noise whose power in a 3 kHz bandwidth is `snrDb` below

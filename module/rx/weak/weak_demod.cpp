@@ -1,7 +1,7 @@
 #include "module/rx/weak/weak_demod.h"
 
 #include <cmath>
-#include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -9,25 +9,30 @@ constexpr double kLowTone = 2125.0;
 constexpr double kHighTone = 2295.0;
 constexpr int kMinBitLength = 8;
 
-// A start candidate needs a mark-to-space edge: the start bit must read space,
-// and the mark before it minus the start bit must exceed this share of what a
-// clean edge gives. Steady tones and silence give none.
-constexpr double kEdgeShare = 0.5;
-
 // Bits of input the tone levels need before the first start is accepted.
 constexpr int kSettleBits = 3;
 
-// Frame-to-frame timing. After a frame, the next one is expected back to back
-// (where the stop bit ends). Within this share of a bit of that point a weaker
-// edge qualifies, and the candidate's score gains up to kPriorShare of a clean
-// edge, falling off with the distance. A start found there is taken as
-// back-to-back, and its timing moves only kTimingGain of the way from the
-// prediction to the measurement: a single frame's timing is noisy at low SNR,
-// while a transmitter's frame rate is steady.
-constexpr double kLockShare = 0.25;
+// Shares of a clean edge's score (CleanEdge), the scale of every threshold.
+//
+// A start qualifies when its start bit reads space and the mark before it
+// minus the start bit exceeds kEdgeShare, or kLockedEdgeShare near the
+// predicted start. Steady tones and silence have no such edge.
+constexpr double kEdgeShare = 0.5;
 constexpr double kLockedEdgeShare = 0.25;
+// Bonus for a candidate at the predicted start, falling to 0 at the edge of
+// the lock window.
 constexpr double kPriorShare = 0.5;
-constexpr double kTimingGain = 0.5;
+// In a steady run, the frame at the predicted start can stand in when its
+// start bit reads at most this much towards mark and its stop bit reads mark:
+// a pause in the transmission shows a clear mark there instead.
+constexpr double kStandInShare = 0.25;
+// ... and it is kept unless another start scores this much better: a frame
+// whose score is flat over its timing lets noise move its best point away.
+constexpr double kOverrideShare = 1.0;
+
+int CeilDiv(int a, int b) {
+  return (a + b - 1) / b;
+}
 
 }  // namespace
 
@@ -43,11 +48,10 @@ void CWeakRttyDemod::SetCallbacks(CharCallback word, CharCallback byte) {
 void CWeakRttyDemod::SetPolarity(bool polarity) {
   if (polarity == polarity_) return;
   polarity_ = polarity;
-  // The stored history was scored with the tones the other way round.
+  // Mark and space change places in the stored history and the levels.
   std::swap(rMark_, rSpace_);
   levels_.Reset(bitLength_);
-  searching_ = false;
-  havePrediction_ = false;
+  AbandonSearch();
 }
 
 void CWeakRttyDemod::SetReverse(bool reverse) {
@@ -57,24 +61,22 @@ void CWeakRttyDemod::SetReverse(bool reverse) {
 void CWeakRttyDemod::SetDataBits(int32_t bits) {
   if (bits < 1 || bits > 16 || bits == dataBits_) return;
   dataBits_ = bits;
-  searching_ = false;
-  havePrediction_ = false;
+  AbandonSearch();
 }
 
 void CWeakRttyDemod::SetBaud(int32_t baudCode) {
   if (baudCode <= 0) return;
-  const int length = (80000 + baudCode - 1) / baudCode;
+  const int length = CeilDiv(80000, baudCode);
   if (length < kMinBitLength || length > ToneMatchedFilter::kMaxLength) return;
-  baudCode_ = baudCode;
-  stopLength_ = (120000 + baudCode - 1) / baudCode;
-  if (length == bitLength_) return;
+  const int stop = CeilDiv(120000, baudCode);
+  if (length == bitLength_ && stop == stopLength_) return;
   bitLength_ = length;
+  stopLength_ = stop;
   Restart();
 }
 
 void CWeakRttyDemod::Reset() {
-  searching_ = false;
-  havePrediction_ = false;
+  AbandonSearch();
 }
 
 void CWeakRttyDemod::Flush() {
@@ -87,9 +89,14 @@ void CWeakRttyDemod::Restart() {
   levels_.Reset(bitLength_);
   rMark_.fill(0.0f);
   rSpace_.fill(0.0f);
-  searching_ = false;
   earliestStart_ = now_ + 1 + kSettleBits * bitLength_;
-  havePrediction_ = false;
+  AbandonSearch();
+}
+
+void CWeakRttyDemod::AbandonSearch() {
+  searching_ = false;
+  predictedUsable_ = false;
+  clock_.Reset(bitLength_, FrameLength());
 }
 
 void CWeakRttyDemod::ProcessSample(const int16_t* ring, int32_t newest) {
@@ -112,57 +119,63 @@ void CWeakRttyDemod::Process(int16_t sample) {
   Evaluate();
 }
 
-// Scores the frame that would start so that its stop bit's first bit period
-// ends at the newest sample.
+// Looks at the frame that would start so that its stop bit's first bit
+// period ends at the newest sample.
 void CWeakRttyDemod::Evaluate() {
   const int64_t n = bitLength_;
   const int64_t start = now_ - (dataBits_ + 2) * n + 1;
   if (start < earliestStart_) return;
 
+  const double clean = levels_.CleanEdge();
   const double startBit = LlrAt(start + n - 1);
+  const double stopBit = LlrAt(now_);
   const double edge = LlrAt(start - 1) - startBit;
-  double needed = kEdgeShare * levels_.CleanEdge();
-  double prior = 0.0;
-  if (havePrediction_) {
-    const double lock = kLockShare * static_cast<double>(n);
-    const double off = std::fabs(static_cast<double>(start - predictedStart_));
-    if (off <= lock) {
-      needed = kLockedEdgeShare * levels_.CleanEdge();
-      prior = kPriorShare * levels_.CleanEdge() * (1.0 - off / lock);
-    }
-  }
-  if (startBit < 0.0 && edge > needed) {
-    double score = edge + prior + LlrAt(now_);
-    for (int64_t bit = 1; bit <= dataBits_; ++bit)
+  const double closeness = clock_.Closeness(start);
+  const bool nearPrediction = closeness >= 0.0;
+  const bool qualifies =
+      startBit < 0.0 && edge > (nearPrediction ? kLockedEdgeShare : kEdgeShare) * clean;
+  const bool predicted = clock_.HasPrediction() && start == clock_.Predicted();
+
+  if (qualifies || predicted) {
+    // The decision margin summed over the frame.
+    double score = edge + stopBit;
+    for (int64_t bit = 1; bit <= dataBits_; ++bit) {
       score += std::fabs(LlrAt(start + (bit + 1) * n - 1));
-    if (!searching_) {
+    }
+    if (predicted) {
+      predictedUsable_ = clock_.Steady() && startBit < kStandInShare * clean && stopBit > 0.0;
+      predictedScore_ = score;
+    }
+    const double prior = nearPrediction ? kPriorShare * clean * closeness : 0.0;
+    if (qualifies && (!searching_ || score + prior > bestScore_ + bestPrior_)) {
       searching_ = true;
       windowEnd_ = start + n;
       bestStart_ = start;
       bestScore_ = score;
-    } else if (score > bestScore_) {
-      // The search goes on for a bit after the best candidate so far.
-      bestStart_ = start;
-      bestScore_ = score;
-      windowEnd_ = start + n;
+      bestPrior_ = prior;
     }
   }
-  if (searching_ && start >= windowEnd_) Commit();
+
+  if (searching_ && start >= windowEnd_) {
+    Commit();
+  } else if (!searching_ && predictedUsable_ && clock_.HasPrediction() &&
+             start == clock_.LockEnd()) {
+    // Nothing qualified near the predicted start: the run of frames goes on.
+    bestStart_ = clock_.Predicted();
+    bestScore_ = predictedScore_;
+    Commit();
+  }
 }
 
+// Settles the frame's timing, decodes it and delivers it.
 void CWeakRttyDemod::Commit() {
   const int64_t n = bitLength_;
-  int64_t start = bestStart_;
   searching_ = false;
-  if (havePrediction_) {
-    const int64_t error = start - predictedStart_;
-    if (std::llabs(error) <= static_cast<int64_t>(kLockShare * static_cast<double>(n))) {
-      start = predictedStart_ + std::llround(kTimingGain * static_cast<double>(error));
-    }
-  }
+  const bool keep =
+      predictedUsable_ && bestScore_ < predictedScore_ + kOverrideShare * levels_.CleanEdge();
+  const int64_t start = clock_.Settle(bestStart_, keep);
+  predictedUsable_ = false;
   earliestStart_ = start + (dataBits_ + 2) * n - n / 4;
-  predictedStart_ = start + (dataBits_ + 1) * n + stopLength_;
-  havePrediction_ = true;
 
   unsigned value = 0;
   for (int bit = 0; bit <= dataBits_ + 1; ++bit) {

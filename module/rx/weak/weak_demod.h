@@ -3,53 +3,60 @@
 //
 // How it decodes:
 //  * Each tone (2125 Hz and 2295 Hz) is mixed to baseband and integrated over
-//    exactly one bit period: a matched filter for a bit of that tone. Its
-//    envelope is computed at every sample.
-//  * The two envelopes become a log-likelihood ratio of mark against space,
-//    using mark level, space level and noise power tracked separately from
-//    past decisions, so a selective fade of one tone shifts the threshold
-//    instead of flipping decisions.
-//  * The frame start is chosen from the whole frame: among the candidate start
-//    samples after a mark-to-space edge, the one whose frame (the mark before
-//    the start bit, the start bit, every data bit and the stop bit) has the
-//    largest summed decision margin. Data bits are then decided at that
-//    timing. The next frame is looked for from one full frame minus a quarter
-//    bit later on, so the receiver stays in step with back-to-back frames.
+//    exactly one bit period: a matched filter for a bit of that tone, whose
+//    envelope is kept for every sample.
+//  * The two envelopes give a log-likelihood ratio of mark against space from
+//    mark level, space level and noise power tracked separately over past
+//    decisions, so a selective fade of one tone moves the threshold instead
+//    of flipping decisions.
+//  * A frame's start is chosen from the whole frame: among the candidate
+//    starts after a mark-to-space edge, the one with the largest decision
+//    margin summed over the mark before the start bit, the start bit, every
+//    data bit and the stop bit. A frame clock (frame_clock.h) predicts where
+//    a back-to-back next frame starts; candidates near the prediction are
+//    favoured, and in a steady run of frames a frame whose start bit is
+//    drowned in noise is still taken at the predicted place.
 //
 // Interface (the same calls, meaning and call order as CRttyDemod):
 //  * Construction: 45.45 baud (code 455), five data bits, polarity and
-//    reverse off, no callbacks. The object holds its histories inline (about
-//    75 KB); create it on the heap. Nothing is allocated after construction.
+//    reverse off, no callbacks. The object keeps about 80 KB of history
+//    inline; create it on the heap. Nothing is allocated after construction.
 //  * SetCallbacks(word, byte): the receivers of completed characters. A frame
 //    of 16 data bits whose value is not 0xFFFF goes to the word callback;
 //    every other frame goes to the byte callback as value & 0xFF. A callback
-//    left null drops its characters. Callbacks run inside Process and must not
-//    call back into the decoder.
+//    left null drops its characters. Callbacks run inside Process or Flush and
+//    must not call back into the decoder.
 //  * SetPolarity(bool): false: mark is 2125 Hz and space 2295 Hz; true: swapped.
 //  * SetReverse(bool): false: the first data bit is the least significant;
 //    true: the first data bit is bit (data bits - 1).
 //  * SetDataBits(n): 1..16 (the module uses 5, 7, 8 and 16); other values are
 //    ignored and the previous setting stays.
 //  * SetBaud(code): the baud rate times ten (375, 450, 455, 500, 569, 742,
-//    1500, 3000; 455 is 45.45 baud). A bit lasts ceil(80000 / code) samples.
-//    Codes outside 313..10000 (bits of 8 to 256 samples) are ignored and the
-//    previous speed stays. A new speed clears the filter histories.
-//  * Reset(): abandons the frame search in progress; filters, tone levels and
-//    settings stay. Settings changes also apply without a Reset.
+//    1500, 3000; 455 is 45.45 baud). A bit lasts ceil(80000 / code) samples
+//    and the stop bit ceil(120000 / code). Codes outside 313..10000 (bits of 8
+//    to 256 samples) are ignored and the previous speed stays. A new speed
+//    clears the filters and the tone levels.
+//  * Setting a new polarity or data-bit count abandons the frame search in
+//    progress; setting a value that is already set does nothing.
+//  * Reset(): abandons the frame search in progress and the frame clock;
+//    filters, tone levels and settings stay.
 //  * ProcessSample(ring, newest): reads ring[newest], the sample just written
 //    to the caller's 147-entry history; an index outside 0..146 is ignored.
 //    Process(sample) is the same for a plain sample stream.
+//  * Flush(): delivers the frame still being searched for, if any, without
+//    waiting for the search to close. For the end of a stream.
 //
-// Timing: a character is delivered about one bit after the end of its stop
-// bit's first bit period, so a stream should be followed by about two bits of
-// further input (idle or silence) to flush its last character.
+// Timing: a character is delivered about one bit after the first bit period
+// of its stop bit has been received.
 #ifndef QZ_RX_WEAK_WEAK_DEMOD_H
 #define QZ_RX_WEAK_WEAK_DEMOD_H
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "module/rx/weak/bit_metric.h"
+#include "module/rx/weak/frame_clock.h"
 #include "module/rx/weak/tone_filter.h"
 
 class CWeakRttyDemod {
@@ -77,23 +84,27 @@ class CWeakRttyDemod {
   int bitLength() const { return bitLength_; }
 
  private:
-  // Envelope history: enough for the longest frame plus the search window.
-  // Decisions are scored from it with the current tone levels, so every
-  // candidate of one search is judged on the same scale.
-  static constexpr int kHistory = 8192;
-  static constexpr int kHistoryMask = kHistory - 1;
+  // Envelope history: enough for the longest frame and its search.
+  static constexpr int64_t kHistory = 8192;
 
   void Restart();
+  void AbandonSearch();
   void Evaluate();
   void Commit();
   void Deliver(unsigned value) const;
-  std::size_t Slot(int64_t sample) const { return static_cast<std::size_t>(sample & kHistoryMask); }
+  static std::size_t Slot(int64_t sample) {
+    return static_cast<std::size_t>(sample & (kHistory - 1));
+  }
+  // Scored with the tone levels of the moment; the levels stay fixed during
+  // a search, so all its candidates are judged on the same scale.
   double LlrAt(int64_t sample) const {
     return levels_.Llr(rMark_[Slot(sample)], rSpace_[Slot(sample)]);
   }
+  int FrameLength() const { return (dataBits_ + 1) * bitLength_ + stopLength_; }
 
   ToneMatchedFilter low_, high_;
   LevelTracker levels_;
+  FrameClock clock_;
   std::array<float, kHistory> rMark_{};
   std::array<float, kHistory> rSpace_{};
 
@@ -102,18 +113,23 @@ class CWeakRttyDemod {
   bool polarity_ = false;
   bool reverse_ = false;
   int dataBits_ = 5;
-  int baudCode_ = 455;
   int bitLength_ = 176;
   int stopLength_ = 264;
 
   int64_t now_ = -1;           // index of the newest sample
   int64_t earliestStart_ = 0;  // no frame may start before this sample
-  bool searching_ = false;     // a qualifying start has been seen
-  int64_t windowEnd_ = 0;      // last candidate start of the current search
+
+  // The search: opened by the first qualifying start, closed one bit after
+  // the best one.
+  bool searching_ = false;
+  int64_t windowEnd_ = 0;
   int64_t bestStart_ = 0;
-  bool havePrediction_ = false;
-  int64_t predictedStart_ = 0;  // where a back-to-back next frame starts
-  double bestScore_ = 0.0;
+  double bestScore_ = 0.0;  // its summed margin
+  double bestPrior_ = 0.0;  // its bonus for being near the prediction
+
+  // The frame at the predicted start, scored whether it qualified or not.
+  bool predictedUsable_ = false;
+  double predictedScore_ = 0.0;
 };
 
 #endif

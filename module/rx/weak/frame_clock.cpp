@@ -1,0 +1,61 @@
+#include "module/rx/weak/frame_clock.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The lock window around a prediction, in bits either side.
+constexpr double kLockShare = 0.25;
+// Share of a near frame's timing error that moves the clock, and share that
+// goes into the learnt period (a second-order loop).
+constexpr double kTimingGain = 0.1;
+constexpr double kPeriodGain = 0.02;
+// The learnt period stays within this share of a bit of the nominal one.
+constexpr double kMaxPeriodShare = 1.0 / 16.0;
+
+}  // namespace
+
+void FrameClock::Reset(int bitLength, int frameLength) {
+  bitLength_ = bitLength;
+  frameLength_ = frameLength;
+  hasPrediction_ = false;
+  periodAdjust_ = 0.0;
+  run_ = 0;
+}
+
+double FrameClock::LockWidth() const {
+  return kLockShare * bitLength_;
+}
+
+int64_t FrameClock::LockEnd() const {
+  return predicted_ + static_cast<int64_t>(LockWidth());
+}
+
+double FrameClock::Closeness(int64_t start) const {
+  if (!hasPrediction_) return -1.0;
+  const double off = std::fabs(static_cast<double>(start - predicted_));
+  return off <= LockWidth() ? 1.0 - off / LockWidth() : -1.0;
+}
+
+int64_t FrameClock::Settle(int64_t measured, bool keepPredicted) {
+  double start = static_cast<double>(measured);
+  if (hasPrediction_) {
+    const double error = start - exact_;
+    const bool near = std::fabs(error) <= LockWidth();
+    if (near) {
+      start = exact_ + kTimingGain * error;
+      const double most = kMaxPeriodShare * bitLength_;
+      periodAdjust_ = std::clamp(periodAdjust_ + kPeriodGain * error, -most, most);
+    } else if (keepPredicted) {
+      start = exact_;
+    } else {
+      periodAdjust_ = 0.0;  // a new run starts
+    }
+    run_ = near || keepPredicted ? run_ + 1 : 0;
+  }
+  hasPrediction_ = true;
+  exact_ = start + frameLength_ + periodAdjust_;
+  predicted_ = std::llround(exact_);
+  return std::llround(start);
+}
