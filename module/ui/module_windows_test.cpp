@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QToolBar>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -124,35 +125,132 @@ std::vector<int16_t> Transmit(const qztest::LoadedModule& module, const std::u16
   return audio;
 }
 
-TEST(ModuleSetup, OkReappliesAndKeepsQueuedCharacters) {
+// On the next modal dialog: clicks the buttons captioned `clicks`, in order,
+// records the check state of each button captioned in `seen`, then presses OK.
+void ClickThenOk(std::vector<QString> clicks, std::map<QString, bool>* seen = nullptr) {
+  QTimer::singleShot(0, [clicks, seen] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    if (!dialog) return;
+    const QList<QAbstractButton*> buttons = dialog->findChildren<QAbstractButton*>();
+    for (QAbstractButton* b : buttons) {
+      if (seen && seen->count(b->text())) (*seen)[b->text()] = b->isChecked();
+    }
+    for (const QString& text : clicks) {
+      for (QAbstractButton* b : buttons) {
+        if (b->text() == text) b->click();
+      }
+    }
+    for (QAbstractButton* b : buttons) {
+      if (b->text() == "OK") b->click();
+    }
+  });
+}
+
+// Decodes `audio` in one call and drains.
+std::u16string DecodeAll(const qztest::LoadedModule& module, const std::vector<int16_t>& audio) {
+  auto decode = module.Get<PFN_DecodeQZDataW>("DecodeQZDataW");
+  std::vector<char16_t> text(4096);
+  int n = decode(audio.data(), static_cast<int>(audio.size()), text.data(), 4096);
+  std::u16string got(text.data(), static_cast<size_t>(n > 0 ? n : 0));
+  while ((n = decode(nullptr, 0, text.data(), 4096)) > 0) got.append(text.data(), n);
+  return got;
+}
+
+TEST(ModuleSetup, WeakDecoderBoxChoosesTheDecoderAtTheNextStart) {
+  qztest::ScopedRegistryDir registry;
+  qztest::LoadedModule module;
+  ASSERT_TRUE(module.ok());
+  auto init = module.Get<PFN_InitQZMode>("InitQZMode");
+  auto invoke = module.Get<PFN_InvokeQZSetup>("InvokeQZSetup");
+  ASSERT_EQ(init(8000.0), 1);
+  // At 1/64 of full scale the signal is below what the fixed-point engine
+  // detects at 0 dB gain, and well within the weak-signal decoder's reach.
+  std::vector<int16_t> faint = Transmit(module, u"RYRY FAINT");
+  for (int16_t& s : faint) s = static_cast<int16_t>(s / 64);
+  const std::u16string heard = u"RYRY FAINT";
+  EXPECT_EQ(DecodeAll(module, faint).find(heard), std::u16string::npos);
+
+  std::map<QString, bool> seen{{"&Weak-signal decoder", true}};
+  ClickThenOk({"&Weak-signal decoder"}, &seen);
+  ASSERT_EQ(invoke(nullptr), 1);
+  EXPECT_FALSE(seen["&Weak-signal decoder"]);
+  // Stored, but the running decoder stays until the next start.
+  EXPECT_EQ(DecodeAll(module, faint).find(heard), std::u16string::npos);
+  ASSERT_EQ(init(8000.0), 1);
+  EXPECT_EQ(DecodeAll(module, faint), heard);
+
+  // The box shows the stored choice; clearing it brings the engine back.
+  ClickThenOk({"&Weak-signal decoder"}, &seen);
+  ASSERT_EQ(invoke(nullptr), 1);
+  EXPECT_TRUE(seen["&Weak-signal decoder"]);
+  ASSERT_EQ(init(8000.0), 1);
+  EXPECT_EQ(DecodeAll(module, faint).find(heard), std::u16string::npos);
+}
+
+TEST(ModuleSetup, UnshiftOnSpaceBoxActsAtOnce) {
   qztest::ScopedRegistryDir registry;
   qztest::LoadedModule module;
   ASSERT_TRUE(module.ok());
   ASSERT_EQ(module.Get<PFN_InitQZMode>("InitQZMode")(8000.0), 1);
-  auto decode = module.Get<PFN_DecodeQZDataW>("DecodeQZDataW");
-  std::vector<char16_t> text(4096);
+  auto invoke = module.Get<PFN_InvokeQZSetup>("InvokeQZSetup");
+  const std::vector<int16_t> audio = Transmit(module, u"599 73");
+  // The transmitter sends FIGS once, so the receiver that unshifts on the
+  // space reads the keys of 7 and 3 as letters. A first decode lets the
+  // filters settle (with inverted polarity they make a start-up character).
+  DecodeAll(module, audio);
+  EXPECT_EQ(DecodeAll(module, audio), u"599 73");
+  std::map<QString, bool> seen{{"&Unshift on space", true}};
+  ClickThenOk({"&Unshift on space"}, &seen);
+  ASSERT_EQ(invoke(nullptr), 1);
+  EXPECT_FALSE(seen["&Unshift on space"]);
+  EXPECT_EQ(DecodeAll(module, audio), u"599 UE");
+  ClickThenOk({"&Unshift on space"}, &seen);
+  ASSERT_EQ(invoke(nullptr), 1);
+  EXPECT_TRUE(seen["&Unshift on space"]);
+  EXPECT_EQ(DecodeAll(module, audio), u"599 73");
+}
 
-  // Idle first, so that the filters have settled before the text starts.
-  const std::vector<int16_t> idle = Transmit(module, u"");
-  decode(idle.data(), static_cast<int>(idle.size()), text.data(), 4096);
-  while (decode(nullptr, 0, text.data(), 4096) > 0) {
+TEST(ModuleSetup, OkReappliesAndKeepsQueuedCharacters) {
+  // Either decoder; OK as it is, or with a new speed and bit order that only a
+  // decoder which was given them can follow (the transmitter gets them too).
+  const struct {
+    bool weak;
+    std::vector<QString> clicks;
+  } cases[] = {{false, {}},
+               {true, {}},
+               {false, {"&150 Baud", "&Reverse Data"}},
+               {true, {"&150 Baud", "&Reverse Data"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.weak ? "weak-signal decoder" : "engine") << ", "
+                                    << c.clicks.size() << " changes");
+    qztest::ScopedRegistryDir registry;
+    qztest::LoadedModule module;
+    ASSERT_TRUE(module.ok());
+    auto init = module.Get<PFN_InitQZMode>("InitQZMode");
+    auto invoke = module.Get<PFN_InvokeQZSetup>("InvokeQZSetup");
+    ASSERT_EQ(init(8000.0), 1);
+    if (c.weak) {
+      ClickThenOk({"&Weak-signal decoder"});
+      ASSERT_EQ(invoke(nullptr), 1);
+      ASSERT_EQ(init(8000.0), 1);
+    }
+    auto decode = module.Get<PFN_DecodeQZDataW>("DecodeQZDataW");
+    std::vector<char16_t> text(4096);
+
+    // Idle first, so that the filters have settled before the text starts.
+    DecodeAll(module, Transmit(module, u""));
+
+    // Decoded but not drained: these wait in the queue across the settings change.
+    const std::vector<int16_t> first = Transmit(module, u"RYRY");
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(decode(first.data(), static_cast<int>(first.size()), text.data(), 0), 0);
+
+    ClickThenOk(c.clicks);
+    ASSERT_EQ(invoke(nullptr), 1);
+
+    // The decoder hunts for a start bit again and decodes what follows.
+    EXPECT_EQ(DecodeAll(module, Transmit(module, u"KQ")), u"RYRYKQ");
   }
-
-  // Decoded but not drained: these wait in the queue across the settings change.
-  const std::vector<int16_t> first = Transmit(module, u"RYRY");
-  ASSERT_FALSE(first.empty());
-  EXPECT_EQ(decode(first.data(), static_cast<int>(first.size()), text.data(), 0), 0);
-
-  ModalAnswer answer;
-  answer.Press("OK");
-  ASSERT_EQ(module.Get<PFN_InvokeQZSetup>("InvokeQZSetup")(nullptr), 1);
-
-  // The engine hunts for a start bit again and decodes what follows.
-  const std::vector<int16_t> second = Transmit(module, u"KQ");
-  int n = decode(second.data(), static_cast<int>(second.size()), text.data(), 4096);
-  std::u16string got(text.data(), static_cast<size_t>(n > 0 ? n : 0));
-  while ((n = decode(nullptr, 0, text.data(), 4096)) > 0) got.append(text.data(), n);
-  EXPECT_EQ(got, u"RYRYKQ");
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 void CommitSetup(const RttySettings& values, const StoredIntWriter& write) {
   ModuleSettings() = values;
   WriteRttySettings(values, write);
-  ApplySettings(ModuleEngine(), ModuleSettings());
+  ApplySettings(ModuleDecoder(), ModuleSettings());
 }
 
 int RunSetup(QWidget* parent, const SetupRun& run) {

@@ -10,9 +10,10 @@ class CSetup;
 class QWidget;
 
 // Makes `values` the module's settings, storing each through `write` in the
-// stored order, then pushes them into the running engine (which returns to
-// hunting for a start bit) and into the transmitter. Store failures are not
-// reported: the values apply regardless.
+// stored order, then pushes them into the running receive decoder (which
+// returns to hunting for a start bit) and into the transmitter. A changed
+// Decoder choice is stored here and takes effect at the next InitQZMode.
+// Store failures are not reported: the values apply regardless.
 void CommitSetup(const RttySettings& values, const StoredIntWriter& write);
 
 // Shows the setup dialog over `parent` (or the active window) with the
