@@ -60,6 +60,9 @@ class CRttyDemod {
   BitTiming Timing() const { return {stepsPerSample_, bitLength_, halfBit_}; }
 
  private:
+  // The fast decode path works on this engine's own state.
+  friend struct FastDemod;
+
   // A line level as the two flags "space seen" and "mark seen"; neither set
   // means unset.
   struct Level {

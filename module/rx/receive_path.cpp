@@ -8,6 +8,7 @@
 #include "module/interface/settings.h"
 #include "module/interface/startup.h"
 #include "module/rx/demod.h"
+#include "module/rx/fast_demod.h"
 #include "module/rx/weak/weak_demod.h"
 
 namespace {
@@ -38,14 +39,15 @@ int16_t ApplyGain(int16_t sample, int32_t gainDb, int shift) {
 void FeedSamples(SampleHistory& history, CRttyDemod* engine, const int16_t* samples, int32_t count,
                  int32_t gainDb) {
   if (samples == nullptr || count <= 0) return;
+  if (engine) {
+    // Block-wise, with exactly the results of one ProcessSample per sample.
+    FastDemod::Feed(history, *engine, samples, count, gainDb);
+    return;
+  }
+  // Without an engine the samples land in the ring and the index stays.
   const int shift = GainShift(gainDb);
-  const int32_t length =
-      engine ? std::min(engine->PreFilterLength(), static_cast<int32_t>(history.ring.size())) : 0;
   for (int32_t i = 0; i < count; ++i) {
     history.ring[static_cast<size_t>(history.index)] = ApplyGain(samples[i], gainDb, shift);
-    if (!engine) continue;
-    engine->ProcessSample(history.ring.data(), history.index);
-    if (++history.index >= length) history.index = 0;
   }
 }
 

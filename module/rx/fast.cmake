@@ -1,0 +1,15 @@
+# The fast decode path: vector filter kernels and an event-driven bit clock,
+# checked against the reference engine code word for code word.
+set(qz_fast_rx_sources
+  ${CMAKE_CURRENT_LIST_DIR}/fast_demod.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/fast_kernels.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/fast_kernels_scalar.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/fast_kernels_sse2.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/fast_kernels_avx2.cpp)
+target_sources(qz_module_core PRIVATE ${qz_fast_rx_sources})
+# The hot unit is always optimised, whatever the build type.
+set_source_files_properties(${qz_fast_rx_sources} TARGET_DIRECTORY qz_module_core
+                            PROPERTIES COMPILE_OPTIONS "-O3;-Wconversion;-Wsign-conversion")
+
+qz_add_gtest(NAME rx_fast_demod_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/fast_demod_test.cpp
+             LIBS qz_module_core)

@@ -1,0 +1,215 @@
+#include "module/rx/fast_demod.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "module/rx/demod.h"
+#include "module/rx/fast_kernels.h"
+#include "module/rx/receive_path.h"
+
+namespace {
+
+using rxfast::kBandPassHistory;
+using rxfast::kKernelSlack;
+using rxfast::kLowPassHistory;
+using rxfast::kToneHistory;
+
+// Samples per pass through the kernels: every buffer stays in L1.
+constexpr int32_t kChunk = 1024;
+
+constexpr int32_t kSampleRingLength = kBandPassHistory + 1;
+constexpr int32_t kToneRingLength = kToneHistory + 1;
+constexpr int32_t kDetectorRingLength = kLowPassHistory + 1;
+
+// Linear buffers for one pass: each filter's history, the chunk, and the
+// spare entries the kernels may read.
+struct Buffers {
+  alignas(32) int16_t in[kBandPassHistory + kChunk + kKernelSlack];
+  alignas(32) int16_t tone[kToneHistory + kChunk + kKernelSlack];
+  alignas(32) int16_t det[kLowPassHistory + kChunk + kKernelSlack];
+  uint64_t spaceBits[kChunk / 64];
+};
+
+// The filter history of a ring whose next write goes to `next`: the
+// length - 1 entries after that slot (mod length), oldest first. The slot
+// itself holds the entry that the next write replaces.
+template <class T>
+void Unroll(const T* ring, int32_t length, int32_t next, int16_t* out) {
+  for (int32_t j = 0; j < length - 1; ++j) out[j] = ring[(next + 1 + j) % length];
+}
+
+// The inverse: `newest` points one past the newest of `length` entries,
+// which go back into the ring so that the oldest sits at `next`.
+template <class T>
+void Roll(const int16_t* newestEnd, int32_t length, int32_t next, T* ring) {
+  const int16_t* from = newestEnd - length;
+  for (int32_t j = 0; j < length; ++j) ring[(next + j) % length] = from[j];
+}
+
+int32_t Advance(int32_t position, int64_t count, int32_t length) {
+  return static_cast<int32_t>((position + count % length) % length);
+}
+
+bool IsSpace(const uint64_t* bits, int32_t i) {
+  return ((bits[i / 64] >> (i % 64)) & 1u) != 0;
+}
+
+// The first index from `from` on whose level is not `space`, or n.
+int32_t NextChange(const uint64_t* bits, int32_t from, int32_t n, bool space) {
+  const uint64_t flip = space ? ~uint64_t{0} : 0;
+  int32_t w = from / 64;
+  uint64_t differs = (bits[w] ^ flip) & (~uint64_t{0} << (from % 64));
+  while (differs == 0) {
+    if (++w * 64 >= n) return n;
+    differs = bits[w] ^ flip;
+  }
+  return std::min(n, w * 64 + std::countr_zero(differs));
+}
+
+}  // namespace
+
+// The bit clock with runs of plain counting collapsed. Only steps that can
+// change more than the counter (an edge, a sampling point) go through
+// CRttyDemod::Step itself; the others are exactly what Step does for them:
+//  - no edge while hunting: the counter is held at 0;
+//  - no edge while timing a start or in a character, below the bit length:
+//    the counter goes up by one.
+bool FastDemod::NoEdge(const CRttyDemod& e, bool space) {
+  return e.previous_.IsSet() && e.previous_.space == space;
+}
+
+void FastDemod::StepSample(CRttyDemod& e, bool space, int32_t steps) {
+  while (steps > 0) {
+    if (NoEdge(e, space)) {
+      if (!e.inCharacter_ && !e.startPending_) {
+        e.bitCounter_ = 0;
+        return;
+      }
+      if (e.bitCounter_ < e.bitLength_) {
+        const int64_t room = int64_t{e.bitLength_} - e.bitCounter_;
+        if (room >= steps) {
+          e.bitCounter_ += steps;
+          return;
+        }
+        e.bitCounter_ = e.bitLength_;
+        steps -= static_cast<int32_t>(room);
+        continue;
+      }
+    }
+    e.Step(space);
+    --steps;
+  }
+}
+
+void FastDemod::RunClock(CRttyDemod& e, const uint64_t* spaceBits, int32_t n) {
+  const int32_t k = e.stepsPerSample_;
+  int32_t p = 0;
+  while (p < n) {
+    const bool space = IsSpace(spaceBits, p);
+    if (NoEdge(e, space)) {
+      if (!e.inCharacter_ && !e.startPending_) {  // hunting: nothing until the level changes
+        e.bitCounter_ = 0;
+        p = NextChange(spaceBits, p, n, space);
+        continue;
+      }
+      // Whole samples that only count, up to the next change of level.
+      const int64_t whole = (int64_t{e.bitLength_} - e.bitCounter_) / k;
+      if (whole > 0) {
+        const int32_t run = NextChange(spaceBits, p, n, space) - p;
+        const auto skip = static_cast<int32_t>(std::min<int64_t>(whole, run));
+        e.bitCounter_ += skip * k;
+        p += skip;
+        continue;
+      }
+    }
+    StepSample(e, space, k);
+    ++p;
+  }
+}
+
+void FastDemod::Feed(SampleHistory& history, CRttyDemod& engine, const int16_t* samples,
+                     int32_t count, int32_t gainDb) {
+  Feed(history, engine, samples, count, gainDb, rxfast::BestKernels());
+}
+
+void FastDemod::Feed(SampleHistory& history, CRttyDemod& engine, const int16_t* samples,
+                     int32_t count, int32_t gainDb, const rxfast::FastKernels& kernels) {
+  if (samples == nullptr || count <= 0) return;
+  const int shift = GainShift(gainDb);
+  const bool attenuate = gainDb < 0;
+
+  // The kernels assume the engine's fixed table lengths and ring positions
+  // inside them; anything else is run the reference way until it is so (an
+  // out-of-range history index wraps to 0 after one sample).
+  while (count > 0 &&
+         (history.index < 0 || history.index >= kSampleRingLength ||
+          engine.preLength_ != kSampleRingLength || engine.highLength_ != kToneRingLength ||
+          engine.lowLength_ != kToneRingLength || engine.tonePos_ < 0 ||
+          engine.tonePos_ >= kToneRingLength ||
+          engine.detectorPos_ >= static_cast<uint32_t>(kDetectorRingLength))) {
+    history.ring[static_cast<size_t>(history.index)] = ApplyGain(*samples, gainDb, shift);
+    engine.ProcessSample(history.ring.data(), history.index);
+    if (++history.index >= std::min(engine.preLength_, static_cast<int32_t>(history.ring.size()))) {
+      history.index = 0;
+    }
+    ++samples;
+    --count;
+  }
+  if (count == 0) return;
+
+  Buffers b;
+  Unroll(history.ring.data(), kSampleRingLength, history.index, b.in);
+  Unroll(engine.toneRing_.data(), kToneRingLength, engine.tonePos_, b.tone);
+  Unroll(engine.detectorRing_.data(), kDetectorRingLength,
+         static_cast<int32_t>(engine.detectorPos_), b.det);
+
+  const bool polarity = engine.polarity_;
+  int32_t done = 0;
+  for (;;) {
+    const int32_t n = std::min(count - done, kChunk);
+    int16_t* in = b.in + kBandPassHistory;
+    for (int32_t i = 0; i < n; ++i) {
+      const int16_t s = samples[done + i];
+      in[i] = attenuate ? static_cast<int16_t>(s >> shift)
+                        : static_cast<int16_t>(static_cast<uint32_t>(s) << shift);
+    }
+    // Whatever the kernels read beyond the chunk is defined.
+    std::memset(in + n, 0, kKernelSlack * sizeof(int16_t));
+    std::memset(b.tone + kToneHistory + n, 0, kKernelSlack * sizeof(int16_t));
+    std::memset(b.det + kLowPassHistory + n, 0, kKernelSlack * sizeof(int16_t));
+
+    kernels.bandPassLimit(b.in, n, b.tone + kToneHistory);
+    kernels.toneEnergy(b.tone, n, b.det + kLowPassHistory);
+    kernels.lowPassLevels(b.det, n, polarity, b.spaceBits);
+    RunClock(engine, b.spaceBits, n);
+
+    done += n;
+    if (done == count) {
+      // Back into the rings: the newest 147, 121 and 15 entries.
+      const int32_t sampleNext = Advance(history.index, count, kSampleRingLength);
+      Roll(in + n, kSampleRingLength, sampleNext, history.ring.data());
+      history.index = sampleNext;
+      engine.tonePos_ = Advance(engine.tonePos_, count, kToneRingLength);
+      Roll(b.tone + kToneHistory + n, kToneRingLength, engine.tonePos_, engine.toneRing_.data());
+      const int32_t detectorNext =
+          Advance(static_cast<int32_t>(engine.detectorPos_), count, kDetectorRingLength);
+      Roll(b.det + kLowPassHistory + n, kDetectorRingLength, detectorNext,
+           engine.detectorRing_.data());
+      engine.detectorPos_ = static_cast<uint32_t>(detectorNext);
+      return;
+    }
+    std::memmove(b.in, b.in + n, kBandPassHistory * sizeof(int16_t));
+    std::memmove(b.tone, b.tone + n, kToneHistory * sizeof(int16_t));
+    std::memmove(b.det, b.det + n, kLowPassHistory * sizeof(int16_t));
+  }
+}
+
+FastDemod::State FastDemod::Snapshot(const CRttyDemod& e) {
+  return State{e.toneRing_,       e.tonePos_,           e.detectorRing_,     e.detectorPos_,
+               e.stepsPerSample_, e.bitLength_,         e.halfBit_,          e.previous_.space,
+               e.previous_.mark,  e.startPending_,      e.framingWait_,      e.bitCounter_,
+               e.edgePhase_,      e.lastSampled_.space, e.lastSampled_.mark, e.bitIndex_,
+               e.inCharacter_,    e.polarity_,          e.reverse_,          e.dataBits_,
+               e.shiftRegister_};
+}

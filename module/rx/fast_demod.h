@@ -1,0 +1,72 @@
+// The fast decode path: blocks of samples through the engine's filters with
+// vector kernels, and the bit clock advanced from event to event instead of
+// step by step.
+//
+// It works on the engine's own state and the receive path's sample history,
+// so it delivers the same code words in the same order as calling
+// CRttyDemod::ProcessSample once per sample, and leaves both in the same
+// state: the two ways can be mixed on one stream at any sample.
+#ifndef QZ_RX_FAST_DEMOD_H
+#define QZ_RX_FAST_DEMOD_H
+
+#include <array>
+#include <cstdint>
+
+class CRttyDemod;
+struct SampleHistory;
+
+namespace rxfast {
+struct FastKernels;
+}
+
+struct FastDemod {
+  // What the receive path does with a block for an existing engine: each
+  // sample, with the gain applied, is written into `history` and run through
+  // `engine`, whose callbacks get every completed character. Allocates
+  // nothing; a state the fast path does not cover (an index outside the
+  // engine's ring) is stepped sample by sample until it is.
+  static void Feed(SampleHistory& history, CRttyDemod& engine, const int16_t* samples,
+                   int32_t count, int32_t gainDb);
+  // The same with the given filter kernels, e.g. to check each of them.
+  static void Feed(SampleHistory& history, CRttyDemod& engine, const int16_t* samples,
+                   int32_t count, int32_t gainDb, const rxfast::FastKernels& kernels);
+
+  // Everything of an engine's state that decoding reads or changes, so that
+  // two engines can be compared after the same stream.
+  struct State {
+    std::array<int16_t, 200> toneRing;
+    int32_t tonePos;
+    std::array<int16_t, 20> detectorRing;
+    uint32_t detectorPos;
+    int32_t stepsPerSample;
+    int32_t bitLength;
+    int32_t halfBit;
+    bool previousSpace;
+    bool previousMark;
+    bool startPending;
+    bool framingWait;
+    int32_t bitCounter;
+    int32_t edgePhase;
+    bool lastSampledSpace;
+    bool lastSampledMark;
+    int32_t bitIndex;
+    bool inCharacter;
+    bool polarity;
+    bool reverse;
+    int32_t dataBits;
+    uint32_t shiftRegister;
+
+    bool operator==(const State&) const = default;
+  };
+  static State Snapshot(const CRttyDemod& engine);
+
+ private:
+  // The bit clock over one chunk's levels (bit i of spaceBits: sample i is
+  // space), and the k steps of one sample.
+  static void RunClock(CRttyDemod& engine, const uint64_t* spaceBits, int32_t n);
+  static void StepSample(CRttyDemod& engine, bool space, int32_t steps);
+  // The step at `space` is no edge: the previous level is set and the same.
+  static bool NoEdge(const CRttyDemod& engine, bool space);
+};
+
+#endif
