@@ -53,11 +53,11 @@ std::vector<unsigned> DecodeIdeal(int baudCode, const std::vector<int16_t>& samp
   const int stop = (3 * 80000 + 2 * baudCode - 1) / (2 * baudCode);
   const std::size_t frame = static_cast<std::size_t>(6 * bit + stop);
   ToneMatchedFilter mark, space;
-  mark.Configure(2125.0, bit);
-  space.Configure(2295.0, bit);
+  mark.Configure(2125, bit);
+  space.Configure(2295, bit);
   std::vector<bool> isMark(samples.size());
   for (std::size_t i = 0; i < samples.size(); ++i) {
-    isMark[i] = std::norm(mark.Push(samples[i])) > std::norm(space.Push(samples[i]));
+    isMark[i] = mark.Push(samples[i]) > space.Push(samples[i]);
   }
   std::vector<unsigned> codes;
   for (std::size_t start = 0; start + frame <= samples.size(); start += frame) {

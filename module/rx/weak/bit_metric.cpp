@@ -22,27 +22,6 @@ double Average(double old, double value, int count, int span) {
 
 }  // namespace
 
-double LnBesselI0(double x) {
-  // Polynomial approximations of I0 for small and large arguments.
-  if (x < 3.75) {
-    const double t = (x / 3.75) * (x / 3.75);
-    return std::log(
-        1.0 + t * (3.5156229 +
-                   t * (3.0899424 +
-                        t * (1.2067492 + t * (0.2659732 + t * (0.0360768 + t * 0.0045813))))));
-  }
-  const double u = 3.75 / x;
-  const double p =
-      0.39894228 +
-      u * (0.01328592 +
-           u * (0.00225319 +
-                u * (-0.00157565 +
-                     u * (0.00916281 +
-                          u * (-0.02057706 +
-                               u * (0.02635537 + u * (-0.01647633 + u * 0.00392377)))))));
-  return x + std::log(p / std::sqrt(x));
-}
-
 void LevelTracker::Reset(int bitLength) {
   tracked_ = {};
   bootLevel_ = bootNoise_ = 0.0;
@@ -55,8 +34,7 @@ void LevelTracker::Reset(int bitLength) {
   Apply();
 }
 
-void LevelTracker::Observe(double rMark, double rSpace) {
-  if (markCount_ > 0 && spaceCount_ > 0) return;
+void LevelTracker::ObserveStart(double rMark, double rSpace) {
   const double high = std::max(rMark, rSpace);
   const double low = std::min(rMark, rSpace);
   bootLevel_ += bootRate_ * (high - bootLevel_);
@@ -76,8 +54,7 @@ void LevelTracker::Update(bool mark, double rMark, double rSpace) {
   changed_ = true;
 }
 
-void LevelTracker::Apply() {
-  if (!changed_) return;
+bool LevelTracker::Recompute() {
   changed_ = false;
   if (markCount_ > 0 && spaceCount_ > 0) {
     current_ = tracked_;
@@ -94,4 +71,5 @@ void LevelTracker::Apply() {
   bias_ = (current_.mark * current_.mark - current_.space * current_.space) / current_.noise;
   const double floor = std::sqrt(current_.noise);
   cleanEdge_ = Llr(current_.mark, floor) - Llr(floor, current_.space);
+  return true;
 }

@@ -4,16 +4,15 @@
 // Each bit yields two matched-filter envelopes, rMark and rSpace. With tone
 // amplitudes aMark, aSpace and complex noise power P in each filter, the
 // log-likelihood ratio of mark against space is
-//   ln I0(2 aMark rMark / P) - ln I0(2 aSpace rSpace / P) - (aMark^2 - aSpace^2) / P.
+//   ln I0(2 aMark rMark / P) - ln I0(2 aSpace rSpace / P) - (aMark^2 - aSpace^2) / P,
+// and since ln I0(x) grows like x for the arguments a decodable bit gives,
+// its linear form is used:
+//   (2 aMark rMark - 2 aSpace rSpace - aMark^2 + aSpace^2) / P.
 // With equal amplitudes this is the plain "larger envelope wins" rule; when one
-// tone fades, its bias term moves the threshold so the other tone alone still
+// tone fades, the bias term moves the threshold so the other tone alone still
 // decides, instead of the faded tone being read as its opposite.
 #ifndef QZ_RX_WEAK_BIT_METRIC_H
 #define QZ_RX_WEAK_BIT_METRIC_H
-
-// Natural logarithm of the modified Bessel function I0, x >= 0 (relative
-// error below 1e-6).
-double LnBesselI0(double x);
 
 struct ToneLevels {
   double mark = 0.0;   // envelope of the mark filter while mark is sent
@@ -29,20 +28,23 @@ class LevelTracker {
   // Per-sample statistics, used only until decisions of both tones have been
   // seen: the larger envelope stands for both tone levels, the smaller one for
   // the noise.
-  void Observe(double rMark, double rSpace);
+  void Observe(double rMark, double rSpace) {
+    if (markCount_ == 0 || spaceCount_ == 0) ObserveStart(rMark, rSpace);
+  }
 
   // One decided bit at its sampling point: the chosen tone's envelope updates
   // that tone's level, the other filter's power updates the noise.
   void Update(bool mark, double rMark, double rSpace);
 
   // Takes the observations and updates so far into the levels that Llr and
-  // CleanEdge use. Between two calls the scale stays fixed, so scores taken
-  // at different times can be compared.
-  void Apply();
+  // CleanEdge use; returns whether they changed. Between two calls the scale
+  // stays fixed, so scores taken at different times can be compared.
+  bool Apply() { return changed_ && Recompute(); }
 
-  // Log-likelihood ratio of mark against space for one bit window.
+  // Log-likelihood ratio of mark against space for one bit window (the
+  // linear form).
   double Llr(double rMark, double rSpace) const {
-    return LnBesselI0(markGain_ * rMark) - LnBesselI0(spaceGain_ * rSpace) - bias_;
+    return markGain_ * rMark - spaceGain_ * rSpace - bias_;
   }
 
   // What a clean mark-to-space edge scores: Llr of a mark bit minus Llr of a
@@ -53,6 +55,9 @@ class LevelTracker {
   ToneLevels levels() const { return current_; }
 
  private:
+  void ObserveStart(double rMark, double rSpace);
+  bool Recompute();
+
   ToneLevels current_;
   ToneLevels tracked_;
   double bootLevel_ = 0.0, bootNoise_ = 0.0, bootRate_ = 0.0;

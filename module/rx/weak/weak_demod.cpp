@@ -5,8 +5,8 @@
 
 namespace {
 
-constexpr double kLowTone = 2125.0;
-constexpr double kHighTone = 2295.0;
+constexpr int kLowTone = 2125;
+constexpr int kHighTone = 2295;
 constexpr int kMinBitLength = 8;
 
 // Bits of input the tone levels need before the first start is accepted.
@@ -106,16 +106,16 @@ void CWeakRttyDemod::ProcessSample(const int16_t* ring, int32_t newest) {
 
 void CWeakRttyDemod::Process(int16_t sample) {
   ++now_;
-  const double x = sample;
-  const double low = std::sqrt(std::norm(low_.Push(x)));
-  const double high = std::sqrt(std::norm(high_.Push(x)));
-  const double rMark = polarity_ ? high : low;
-  const double rSpace = polarity_ ? low : high;
+  const float x = sample;
+  const float low = low_.Push(x);
+  const float high = high_.Push(x);
+  const float rMark = polarity_ ? high : low;
+  const float rSpace = polarity_ ? low : high;
   levels_.Observe(rMark, rSpace);
   if (!searching_) levels_.Apply();
   const std::size_t slot = Slot(now_);
-  rMark_[slot] = static_cast<float>(rMark);
-  rSpace_[slot] = static_cast<float>(rSpace);
+  rMark_[slot] = rMark;
+  rSpace_[slot] = rSpace;
   Evaluate();
 }
 

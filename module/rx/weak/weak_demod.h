@@ -19,7 +19,7 @@
 //
 // Interface (the same calls, meaning and call order as CRttyDemod):
 //  * Construction: 45.45 baud (code 455), five data bits, polarity and
-//    reverse off, no callbacks. The object keeps about 80 KB of history
+//    reverse off, no callbacks. The object keeps about 75 KB of history
 //    inline; create it on the heap. Nothing is allocated after construction.
 //  * SetCallbacks(word, byte): the receivers of completed characters. A frame
 //    of 16 data bits whose value is not 0xFFFF goes to the word callback;
@@ -95,8 +95,9 @@ class CWeakRttyDemod {
   static std::size_t Slot(int64_t sample) {
     return static_cast<std::size_t>(sample & (kHistory - 1));
   }
-  // Scored with the tone levels of the moment; the levels stay fixed during
-  // a search, so all its candidates are judged on the same scale.
+  // The log-likelihood ratio of the bit window ending at `sample`, scored
+  // with the tone levels of the moment. The levels stay fixed during a
+  // search, so all its candidates are judged alike.
   double LlrAt(int64_t sample) const {
     return levels_.Llr(rMark_[Slot(sample)], rSpace_[Slot(sample)]);
   }
