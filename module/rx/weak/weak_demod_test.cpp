@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <numbers>
 #include <random>
 #include <tuple>
 #include <vector>
 
 #include "module/rx/weak/test_signal.h"
+#include "module/tx/transmitter.h"
 
 namespace {
 
@@ -17,20 +21,23 @@ using weaktest::Keying;
 // Characters as delivered: words keep their value, bytes are tagged.
 constexpr unsigned kByteTag = 0x10000;
 std::vector<unsigned> g_received;
-void OnWord(unsigned v) {
-  g_received.push_back(v);
-}
-void OnByte(unsigned v) {
-  g_received.push_back(v | kByteTag);
-}
+void OnWord(unsigned v) { g_received.push_back(v); }
+void OnByte(unsigned v) { g_received.push_back(v | kByteTag); }
 
 // What a code word should arrive as under the delivery rule.
 unsigned Expected(unsigned code, int bits) {
-  const unsigned mask = bits == 16 ? 0xFFFFu : (1u << bits) - 1u;
-  code &= mask;
+  code &= bits == 16 ? 0xFFFFu : (1u << bits) - 1u;
   if (bits == 16 && code != 0xFFFF) return code;
   return (code & 0xFF) | kByteTag;
 }
+
+std::vector<unsigned> ExpectedAll(const std::vector<unsigned>& codes, int bits) {
+  std::vector<unsigned> want;
+  for (unsigned c : codes) want.push_back(Expected(c, bits));
+  return want;
+}
+
+int BitLength(int baudCode) { return (80000 + baudCode - 1) / baudCode; }
 
 std::unique_ptr<CWeakRttyDemod> MakeDemod(const Keying& k) {
   auto demod = std::make_unique<CWeakRttyDemod>();
@@ -54,13 +61,38 @@ void FeedRing(CWeakRttyDemod& demod, const std::vector<int16_t>& samples) {
   }
 }
 
-// Idle mark, the frames, then idle mark long enough to flush the last one.
-std::vector<double> Transmission(const Keying& k, const std::vector<unsigned>& codes) {
+std::vector<unsigned> Decode(const Keying& k, const std::vector<int16_t>& samples) {
+  g_received.clear();
+  auto demod = MakeDemod(k);
+  FeedRing(*demod, samples);
+  demod->Flush();
+  return g_received;
+}
+
+// The frames as the module's transmitter sends them, between three bits of
+// silence.
+std::vector<int16_t> Transmit(const Keying& k, const std::vector<unsigned>& codes) {
+  SetTxReverse(k.reverse);
+  SetTxPolarity(k.polarity);
+  SetTxDataBits(k.dataBits);
+  SetTxBaud(k.baudCode);
+  const std::size_t quiet = static_cast<std::size_t>(3 * BitLength(k.baudCode));
+  std::vector<int16_t> out(quiet, 0);
+  int16_t frame[4000];
+  for (unsigned c : codes) {
+    const int n = TransmitCodeWord(c, frame, 4000);
+    out.insert(out.end(), frame, frame + n);
+  }
+  out.insert(out.end(), quiet, 0);
+  return out;
+}
+
+// The same from the test's own generator: idle mark, the frames, idle mark.
+std::vector<double> Generate(const Keying& k, const std::vector<unsigned>& codes) {
   FrameWriter w(k);
-  const int bit = (80000 + k.baudCode - 1) / k.baudCode;
-  w.Bits(true, 3 * bit);
+  w.Bits(true, 3 * BitLength(k.baudCode));
   for (unsigned c : codes) w.Frame(c);
-  w.Bits(true, 3 * bit);
+  w.Bits(true, 3 * BitLength(k.baudCode));
   return w.samples();
 }
 
@@ -69,14 +101,6 @@ std::vector<unsigned> RandomCodes(int count, uint32_t seed) {
   std::vector<unsigned> codes;
   for (int i = 0; i < count; ++i) codes.push_back(rng() & 0xFFFF);
   return codes;
-}
-
-std::vector<unsigned> Decode(const Keying& k, const std::vector<int16_t>& samples) {
-  g_received.clear();
-  auto demod = MakeDemod(k);
-  FeedRing(*demod, samples);
-  demod->Flush();
-  return g_received;
 }
 
 // Edit distance between what was sent and what was received.
@@ -95,63 +119,107 @@ int Errors(const std::vector<unsigned>& want, const std::vector<unsigned>& got) 
   return row[got.size()];
 }
 
-std::vector<unsigned> ExpectedAll(const std::vector<unsigned>& codes, int bits) {
-  std::vector<unsigned> want;
-  for (unsigned c : codes) want.push_back(Expected(c, bits));
-  return want;
-}
-
 class CleanRoundTrip : public ::testing::TestWithParam<std::tuple<int, int, bool, bool>> {};
 
-TEST_P(CleanRoundTrip, EveryFrameArrivesUnchanged) {
+TEST_P(CleanRoundTrip, EveryFrameOfTheTransmitterArrivesUnchanged) {
   Keying k;
   std::tie(k.baudCode, k.dataBits, k.polarity, k.reverse) = GetParam();
-  // Random values plus the extremes: all space, all mark, and single bits at
-  // both ends, so bit order and the 0xFFFF delivery rule are exercised.
+  // The extremes (all space, all mark, a single bit at either end, so bit
+  // order and the 0xFFFF delivery rule show), then random values.
   std::vector<unsigned> codes = {0x0000, 0xFFFF, 0x0001, 0x8000u >> (16 - k.dataBits)};
   for (unsigned c : RandomCodes(24, 7)) codes.push_back(c);
-  const auto samples = weaktest::AddNoise(Transmission(k, codes), k.amplitude, INFINITY, 1);
-  EXPECT_EQ(Decode(k, samples), ExpectedAll(codes, k.dataBits));
+  EXPECT_EQ(Decode(k, Transmit(k, codes)), ExpectedAll(codes, k.dataBits));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AllSpeedsAndFramings, CleanRoundTrip,
-    ::testing::Combine(::testing::Values(375, 450, 455, 500, 569, 742, 1500, 3000),
-                       ::testing::Values(5, 7, 8, 16), ::testing::Bool(), ::testing::Bool()));
+INSTANTIATE_TEST_SUITE_P(AllSpeedsAndFramings, CleanRoundTrip,
+                         ::testing::Combine(::testing::Values(375, 450, 455, 500, 569, 742, 1500,
+                                                              3000),
+                                            ::testing::Values(5, 7, 8, 16), ::testing::Bool(),
+                                            ::testing::Bool()));
 
-TEST(WeakDemod, ToleratesTuningError) {
-  for (int baud : {375, 455, 3000}) {
-    for (double offset : {-10.0, 10.0}) {
-      Keying k;
-      k.baudCode = baud;
-      k.offsetHz = offset;
-      const auto codes = RandomCodes(40, 3);
-      const auto samples = weaktest::AddNoise(Transmission(k, codes), k.amplitude, 10.0, 5);
-      EXPECT_EQ(Decode(k, samples), ExpectedAll(codes, 5)) << baud << " baud, " << offset << " Hz";
+// Transmitters that differ from the module's own, at 10 dB.
+TEST(WeakDemod, FollowsOtherTransmitters) {
+  struct Case {
+    const char* what;
+    int baudCode;
+    double offsetHz;
+    bool fractional;  // bits of 80000 / code samples on average, not whole samples
+    double pauseShare;  // share of frames that follow a pause of up to 3 bits
+  } cases[] = {
+      {"tuned 10 Hz low", 455, -10.0, false, 0.0}, {"tuned 10 Hz high", 455, 10.0, false, 0.0},
+      {"37.5 baud, 10 Hz high", 375, 10.0, false, 0.0},
+      {"300 baud, 10 Hz low", 3000, -10.0, false, 0.0},
+      {"fractional bits at 45 baud", 450, 0.0, true, 0.0},
+      {"fractional bits at 56.9 baud", 569, 0.0, true, 0.0},
+      {"pauses between frames", 455, 0.0, false, 0.3},
+  };
+  for (const Case& c : cases) {
+    Keying k;
+    k.baudCode = c.baudCode;
+    k.offsetHz = c.offsetHz;
+    k.fractional = c.fractional;
+    FrameWriter w(k);
+    const int bit = BitLength(k.baudCode);
+    w.Bits(true, 3 * bit);
+    std::mt19937 rng(3);
+    const auto codes = RandomCodes(60, 5);
+    for (unsigned code : codes) {
+      if (static_cast<double>(rng() % 1000) < 1000.0 * c.pauseShare) {
+        w.Bits(true, 1 + static_cast<int>(rng() % static_cast<unsigned>(3 * bit)));
+      }
+      w.Frame(code);
     }
+    w.Bits(true, 3 * bit);
+    const auto samples = weaktest::AddNoise(w.samples(), k.amplitude, 10.0, 5);
+    EXPECT_EQ(Decode(k, samples), ExpectedAll(codes, 5)) << c.what;
   }
 }
 
 TEST(WeakDemod, OneFadedToneStillDecodes) {
-  // One tone 20 dB down, in noise that makes it useless on its own: comparing
-  // the two tone envelopes directly would read most of its bits wrongly.
-  for (bool fadeMark : {true, false}) {
+  // The mark tone 30 dB down, steadily or swinging there and back once a
+  // second, at +3 dB: comparing the two envelopes directly loses about a
+  // third of the characters here.
+  struct Case {
+    double markGain, fadePeriodSeconds;
+  } cases[] = {{0.03, 0.0}, {0.03, 1.0}, {1.0 / 0.03, 0.0}};
+  for (const Case& c : cases) {
     Keying k;
-    (fadeMark ? k.markGain : k.spaceGain) = 0.1;
-    const auto codes = RandomCodes(200, 11);
-    const auto samples = weaktest::AddNoise(Transmission(k, codes), k.amplitude, 0.0, 13);
-    const auto got = Decode(k, samples);
-    EXPECT_LE(Errors(ExpectedAll(codes, 5), got), 4) << (fadeMark ? "mark" : "space") << " faded";
+    k.markGain = c.markGain;
+    if (c.markGain > 1.0) {  // the space tone faded instead
+      k.markGain = 1.0;
+      k.spaceGain = 0.03;
+    }
+    k.markFadePeriod = 8000.0 * c.fadePeriodSeconds;
+    const auto codes = RandomCodes(300, 11);
+    const auto samples = weaktest::AddNoise(Generate(k, codes), k.amplitude, 3.0, 13);
+    EXPECT_LE(Errors(ExpectedAll(codes, 5), Decode(k, samples)), 3)
+        << c.markGain << " " << c.fadePeriodSeconds;
   }
 }
 
 TEST(WeakDemod, NoisyFixtureStaysUnderErrorBound) {
-  // 45.45 baud, five bits, -6 dB in 3 kHz: an ideal non-coherent receiver
-  // loses well under 1% of characters here.
+  // 45.45 baud, five bits, back to back, -7 dB in 3 kHz, 1500 characters:
+  // the receiver loses about 0.35% here, an ideal non-coherent receiver told
+  // the frame timing about 0.3%.
   Keying k;
-  const auto codes = RandomCodes(400, 21);
-  const auto samples = weaktest::AddNoise(Transmission(k, codes), k.amplitude, -6.0, 42);
-  EXPECT_LE(Errors(ExpectedAll(codes, 5), Decode(k, samples)), 4);
+  const auto codes = RandomCodes(1500, 21);
+  const auto samples = weaktest::AddNoise(Generate(k, codes), k.amplitude, -7.0, 42);
+  EXPECT_LE(Errors(ExpectedAll(codes, 5), Decode(k, samples)), 9);
+}
+
+TEST(WeakDemod, RunOfFramesBridgesADrownedStartBit) {
+  // In a steady run, the start bit of one frame is wiped out: the frame is
+  // still taken where the run puts it.
+  Keying k;
+  const auto codes = RandomCodes(30, 17);
+  std::vector<double> signal = Generate(k, codes);
+  const int bit = BitLength(k.baudCode);
+  const std::size_t frame = static_cast<std::size_t>(6 * bit + 264);
+  const std::size_t start = static_cast<std::size_t>(3 * bit) + 20 * frame;
+  std::fill(signal.begin() + static_cast<std::ptrdiff_t>(start),
+            signal.begin() + static_cast<std::ptrdiff_t>(start) + bit, 0.0);
+  const auto samples = weaktest::AddNoise(signal, k.amplitude, 10.0, 3);
+  EXPECT_EQ(Decode(k, samples), ExpectedAll(codes, 5));
 }
 
 TEST(WeakDemod, NoCharactersWithoutKeying) {
@@ -164,8 +232,8 @@ TEST(WeakDemod, NoCharactersWithoutKeying) {
     k.polarity = c.polarity;
     std::vector<int16_t> samples(40000);
     for (std::size_t i = 0; i < samples.size(); ++i) {
-      samples[i] = static_cast<int16_t>(
-          8000.0 * std::sin(2.0 * std::numbers::pi * c.hz * static_cast<double>(i) / 8000.0));
+      const double t = static_cast<double>(i) / 8000.0;
+      samples[i] = static_cast<int16_t>(8000.0 * std::sin(2.0 * std::numbers::pi * c.hz * t));
     }
     EXPECT_TRUE(Decode(k, samples).empty()) << c.polarity << " " << c.hz;
   }
@@ -176,7 +244,7 @@ TEST(WeakDemod, OutOfRangeSettingsKeepThePreviousOnes) {
   k.baudCode = 500;
   k.dataBits = 7;
   const auto codes = RandomCodes(20, 9);
-  const auto samples = weaktest::AddNoise(Transmission(k, codes), k.amplitude, INFINITY, 1);
+  const auto samples = Transmit(k, codes);
   g_received.clear();
   auto demod = MakeDemod(k);
   for (int code : {0, -455, 100, 20000}) demod->SetBaud(code);
@@ -187,25 +255,25 @@ TEST(WeakDemod, OutOfRangeSettingsKeepThePreviousOnes) {
   EXPECT_EQ(demod->bitLength(), 160);
 }
 
-TEST(WeakDemod, ResetDropsUndeliveredFramesOnly) {
+TEST(WeakDemod, ResetKeepsWhatWasDeliveredAndWhatFollows) {
   Keying k;
   const std::vector<unsigned> codes = {3, 25, 7, 12, 30, 1};
-  const auto samples = weaktest::AddNoise(Transmission(k, codes), k.amplitude, INFINITY, 1);
+  const auto samples = Transmit(k, codes);
   g_received.clear();
   auto demod = MakeDemod(k);
-  // Reset in the middle of the fourth frame: what was delivered stays, the
-  // frames still waiting for confirmation may be lost, and the frames after
-  // the reset arrive.
+  // Reset in the middle of the fourth frame: that frame may be lost, the
+  // others arrive.
   const std::size_t cut = 3 * 176 + 3 * 1320 + 660;
   for (std::size_t i = 0; i < samples.size(); ++i) {
     if (i == cut) demod->Reset();
     demod->Process(samples[i]);
   }
   demod->Flush();
-  ASSERT_GE(g_received.size(), 3u);
-  EXPECT_EQ(g_received.front(), Expected(3, 5));
-  EXPECT_EQ(g_received[g_received.size() - 2], Expected(30, 5));
-  EXPECT_EQ(g_received.back(), Expected(1, 5));
+  ASSERT_GE(g_received.size(), 5u);
+  const std::vector<unsigned> head(g_received.begin(), g_received.begin() + 3);
+  const std::vector<unsigned> tail(g_received.end() - 2, g_received.end());
+  EXPECT_EQ(head, ExpectedAll({3, 25, 7}, 5));
+  EXPECT_EQ(tail, ExpectedAll({30, 1}, 5));
 }
 
 }  // namespace
