@@ -14,6 +14,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -67,10 +68,10 @@ const char* SpeedName(int code) {
 struct Options {
   std::string outDir = "accuracy-out";
   std::string docsDir;  // empty: no documents
-  int trials = 10;      // at 45.45 baud
-  int otherTrials = 3;  // at the other speeds
+  int trials = 30;      // at 45.45 baud
+  int otherTrials = 5;  // at the other speeds
   std::vector<int> speeds;
-  std::vector<int> peerSpeeds = {455};
+  std::vector<int> peerSpeeds;  // default: every speed measured
   bool peer = true;
   bool throughput = true;
   int threads = 0;
@@ -92,10 +93,12 @@ void Usage() {
       "                        [--no-throughput] [--threads N]\n"
       "  --out DIR     noisy WAV files and results.csv (default accuracy-out)\n"
       "  --docs DIR    also write PERFORMANCE.md and the SVG plots into DIR\n"
-      "  --trials N    noise trials per SNR at 45.45 baud (default 10)\n"
-      "  --other-trials N  trials per SNR at the other speeds (default 3)\n"
+      "  --trials N    noise trials per SNR at 45.45 baud (default 30)\n"
+      "  --other-trials N  trials per SNR at the other speeds (default 5)\n"
       "  --speeds      baud codes to measure (default all eight)\n"
-      "  --peer-speeds speeds also decoded by minimodem (default 455)");
+      "  --peer-speeds speeds also decoded by minimodem (default all measured)\n"
+      "  --no-peer     leave minimodem out\n"
+      "  --no-throughput  skip the ten-minute throughput measurement");
 }
 
 std::optional<Options> Parse(int argc, char** argv) {
@@ -132,6 +135,7 @@ std::optional<Options> Parse(int argc, char** argv) {
       return std::nullopt;
     }
   }
+  if (o.peerSpeeds.empty()) o.peerSpeeds = o.speeds;
   for (int code : o.speeds) {
     if (std::string(SpeedName(code)) == "?") {
       std::fprintf(stderr, "accuracy_harness: unknown baud code %d\n", code);
@@ -157,6 +161,8 @@ std::u16string Widen(const std::string& s) {
 // The decoders of one run, in table order.
 enum Column { kEngine, kWeak, kPeer, kIdeal, kColumns };
 constexpr const char* kColumnNames[kColumns] = {"engine", "weak", "minimodem", "ideal"};
+constexpr Decoder kInProcess[] = {Decoder::Engine, Decoder::Weak, Decoder::Ideal};
+constexpr Column kInProcessColumn[] = {kEngine, kWeak, kIdeal};
 
 struct Job {
   int baudCode;
@@ -189,15 +195,40 @@ std::string WavPath(const Options& o, const Job& j) {
 
 struct Throughput {
   double seconds = 0;                     // of audio
-  double weak = 0, engine = 0, peer = 0;  // wall-clock seconds
+  double weak = 0, engine = 0, peer = 0;  // wall-clock seconds, best of three runs
 };
 
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-// A ten-minute 45.45-baud file at 0 dB, decoded by each receiver; minimodem is
-// timed as a whole process (start, file reading, decoding).
+template <typename Fn>
+double BestOfThree(Fn&& fn) {
+  double best = 1e300;
+  for (int run = 0; run < 3; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    fn();
+    best = std::min(best, Seconds(start));
+  }
+  return best;
+}
+
+// The samples of a WAV file written by WriteWav (46-byte header).
+std::vector<int16_t> ReadOwnWav(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  std::vector<int16_t> samples(bytes.size() > 46 ? (bytes.size() - 46) / 2 : 0);
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const auto lo = static_cast<uint8_t>(bytes[46 + 2 * i]);
+    const auto hi = static_cast<uint8_t>(bytes[47 + 2 * i]);
+    samples[i] = static_cast<int16_t>(lo | hi << 8);
+  }
+  return samples;
+}
+
+// A ten-minute 45.45-baud file at 0 dB. Our receivers are timed reading the
+// file and decoding it in-process; minimodem as a whole process (start, file
+// reading, decoding).
 Throughput MeasureThroughput(const Options& o, bool peer) {
   std::u16string text;
   std::vector<int16_t> clean;
@@ -208,22 +239,13 @@ Throughput MeasureThroughput(const Options& o, bool peer) {
     clean = EncodeTransmission(text, 455, kLevel);
   }
   clean.resize(kTenMinutes);
-  const std::vector<int16_t> noisy = AddNoise(clean, 0.0, 99);
   const std::string path = o.outDir + "/throughput_10min.wav";
-  WriteWav(path, noisy);
+  WriteWav(path, AddNoise(clean, 0.0, 99));
   Throughput t;
-  t.seconds = static_cast<double>(noisy.size()) / 8000.0;
-  auto start = std::chrono::steady_clock::now();
-  (void)DecodeCodes(Decoder::Weak, 455, noisy);
-  t.weak = Seconds(start);
-  start = std::chrono::steady_clock::now();
-  (void)DecodeCodes(Decoder::Engine, 455, noisy);
-  t.engine = Seconds(start);
-  if (peer) {
-    start = std::chrono::steady_clock::now();
-    (void)PeerDecode(path, 455);
-    t.peer = Seconds(start);
-  }
+  t.seconds = static_cast<double>(kTenMinutes) / 8000.0;
+  t.weak = BestOfThree([&] { (void)DecodeCodes(Decoder::Weak, 455, ReadOwnWav(path)); });
+  t.engine = BestOfThree([&] { (void)DecodeCodes(Decoder::Engine, 455, ReadOwnWav(path)); });
+  if (peer) t.peer = BestOfThree([&] { (void)PeerDecode(path, 455); });
   return t;
 }
 
@@ -238,6 +260,84 @@ bool WriteFile(const std::string& path, const std::string& content) {
   std::ofstream f(path, std::ios::binary);
   f << content;
   return static_cast<bool>(f);
+}
+
+std::string ThroughputTable(const Throughput& t, bool peer) {
+  char buf[512];
+  std::snprintf(buf, sizeof buf,
+                "| receiver | wall-clock time | times real time |\n|---|---:|---:|\n"
+                "| weak-signal decoder (file read and decoded in-process) | %.3f s | %.0f |\n"
+                "| engine (file read and decoded in-process) | %.3f s | %.0f |\n",
+                t.weak, t.seconds / t.weak, t.engine, t.seconds / t.engine);
+  std::string table = buf;
+  if (peer) {
+    std::snprintf(buf, sizeof buf, "| minimodem (whole process) | %.3f s | %.0f |\n", t.peer,
+                  t.seconds / t.peer);
+    table += buf;
+  }
+  return table;
+}
+
+// docs/PERFORMANCE.md and its two plots.
+void WriteDocuments(const Options& o, const std::vector<std::vector<CerCurve>>& perSpeed,
+                    const std::string& summary, const std::string& tables,
+                    const std::string& throughput) {
+  std::vector<CerCurve> at45, weak;
+  for (const std::vector<CerCurve>& curves : perSpeed) {
+    for (const CerCurve& c : curves) {
+      if (c.speed == std::string("45.45")) at45.push_back({c.decoder, "", c.points});
+      if (c.decoder == "weak") weak.push_back({"", c.speed, c.points});
+    }
+  }
+  WriteFile(o.docsDir + "/accuracy_45.svg",
+            SvgPlot(at45, "Character error rate at 45.45 baud, five bits, white noise"));
+  WriteFile(o.docsDir + "/accuracy_weak_speeds.svg",
+            SvgPlot(weak, "Weak-signal decoder: character error rate per speed (baud)"));
+
+  const std::u16string reference = kText;
+  std::string md = "# Decoding performance\n\n";
+  md += "Measured on " + Today() + " with\n\n```sh\n" + o.commandLine + "\n```\n\n";
+  md += "## Method\n\n";
+  md += "The text below (" + std::to_string(reference.size()) +
+        " characters, letters and figures) is sent through the module's transmitter in "
+        "five-bit Baudot (USA/ITA2) with mark 2125 Hz and space 2295 Hz, as the bench's "
+        "encode job sends it: idle LTRS frames, the text, idle LTRS frames, all back to back, "
+        "at 8% of full scale. White Gaussian noise is added at each SNR from +10 to -10 dB "
+        "with a fixed seed per trial; the SNR is the signal power over the noise power in a "
+        "3 kHz bandwidth (the total noise power at 8000 samples per second times 3000/4000). "
+        "Each noisy signal is written as a 16-bit 8000 Hz mono WAV file (in `--out`) and "
+        "decoded by\n\n"
+        "- **engine**: the module's fixed-point receive engine, in-process;\n"
+        "- **weak**: the weak-signal decoder, in-process;\n"
+        "- **minimodem**: from the WAV file, with `" +
+        PeerCommand("FILE.wav", 455) +
+        "` (other speeds: `--baudot --stopbits 1.5 RATE` in place of `rtty`);\n"
+        "- **ideal**: a reference that is told the frame timing and decides each bit by the "
+        "larger of the two bit-matched tone envelopes: the non-coherent detector with perfect "
+        "timing, the bound for any receiver of this kind.\n\n"
+        "Codes become text with the module's conversion, returning to letters after a space "
+        "as minimodem does (the text never needs figures after a space, so this changes "
+        "nothing when no code is lost, and keeps one lost shift code from garbling more than "
+        "a word). The character error rate (CER) is the Levenshtein distance between the "
+        "decoded text (letters folded to capitals) and the sent text, over the length of the "
+        "sent text, summed over the trials. Shift codes are frames too, and a lost one can "
+        "cost a word, so a CER of 1% here needs about 0.3 dB more SNR than a bit error rate "
+        "of 0.2% (1% of five-bit frames) would.\n\n";
+  md += "Text: `" + std::string(reference.begin(), reference.end()) + "`\n\n";
+  md += "## SNR at 1% CER\n\n" + summary + "\n";
+  md += "![CER at 45.45 baud](accuracy_45.svg)\n\n";
+  md += "![CER of the weak-signal decoder per speed](accuracy_weak_speeds.svg)\n\n";
+  md +=
+      "## Character error rate per speed\n\nCER in percent; 0 means no error in all "
+      "trials.\n\n" +
+      tables;
+  if (!throughput.empty()) {
+    md +=
+        "## Throughput\n\nTen minutes of 45.45-baud signal at 0 dB SNR "
+        "(`throughput_10min.wav`), one thread, best of three runs:\n\n" +
+        throughput + "\n";
+  }
+  WriteFile(o.docsDir + "/PERFORMANCE.md", md);
 }
 
 }  // namespace
@@ -283,9 +383,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
       }
       Outcome& r = outcomes[i];
-      for (Decoder d : {Decoder::Engine, Decoder::Weak, Decoder::Ideal}) {
-        const Column c = d == Decoder::Engine ? kEngine : (d == Decoder::Weak ? kWeak : kIdeal);
-        const std::u16string text = CodesToText(DecodeCodes(d, j.baudCode, noisy), true);
+      for (std::size_t k = 0; k < std::size(kInProcess); ++k) {
+        const Column c = kInProcessColumn[k];
+        const std::u16string text =
+            CodesToText(DecodeCodes(kInProcess[k], j.baudCode, noisy), true);
         r.errors[c] = EditDistance(reference, Upper(text));
         r.ran[c] = true;
       }
@@ -314,8 +415,8 @@ int main(int argc, char** argv) {
   // Sum the trials into curves, one table per speed.
   std::ofstream csv(o.outDir + "/results.csv");
   csv << "baud_code,snr_db,trial,decoder,errors,characters\n";
+  std::vector<std::vector<CerCurve>> perSpeed;
   std::string tables;
-  std::vector<CerCurve> plot45, plotWeak;
   for (int code : o.speeds) {
     std::vector<CerCurve> curves;
     for (int c = 0; c < kColumns; ++c) {
@@ -339,66 +440,17 @@ int main(int argc, char** argv) {
     tables += "### " + std::string(SpeedName(code)) + " baud (" + std::to_string(trials) +
               " trials per SNR, " + std::to_string(trials * reference.size()) + " characters)\n\n" +
               MarkdownTable(curves) + "\n";
-    for (CerCurve& c : curves) {
-      if (code == 455) plot45.push_back(c);
-      if (c.decoder == "weak") plotWeak.push_back(c);
-    }
+    perSpeed.push_back(curves);
   }
-  for (CerCurve& c : plot45) c.speed.clear();
-  for (CerCurve& c : plotWeak) c.decoder.clear();
-  std::printf("%s", tables.c_str());
+  const std::string summary = SummaryTable(perSpeed);
+  std::printf("%s\n%s", summary.c_str(), tables.c_str());
   std::fprintf(stderr, "decoding took %.1f s on %u threads\n", elapsed, threads);
 
   std::string throughput;
   if (o.throughput) {
-    const Throughput t = MeasureThroughput(o, peer);
-    char buf[512];
-    std::snprintf(buf, sizeof buf,
-                  "| receiver | wall-clock time | times real time |\n|---|---:|---:|\n"
-                  "| weak decoder (in-process) | %.2f s | %.0f |\n"
-                  "| engine (in-process) | %.2f s | %.0f |\n",
-                  t.weak, t.seconds / t.weak, t.engine, t.seconds / t.engine);
-    throughput = buf;
-    if (peer) {
-      std::snprintf(buf, sizeof buf, "| minimodem (whole process) | %.2f s | %.0f |\n", t.peer,
-                    t.seconds / t.peer);
-      throughput += buf;
-    }
+    throughput = ThroughputTable(MeasureThroughput(o, peer), peer);
     std::printf("\nten minutes of 45.45 baud at 0 dB:\n%s", throughput.c_str());
   }
-
-  if (!o.docsDir.empty()) {
-    WriteFile(o.docsDir + "/accuracy_45.svg",
-              SvgPlot(plot45, "Character error rate at 45.45 baud, five bits, white noise"));
-    WriteFile(o.docsDir + "/accuracy_weak_speeds.svg",
-              SvgPlot(plotWeak, "Weak-signal decoder: character error rate per speed (baud)"));
-    std::string md = "# Decoding performance\n\n";
-    md += "Measured on " + Today() + " with\n\n```sh\n" + o.commandLine + "\n```\n\n";
-    md += "Method: the text below (" + std::to_string(reference.size()) +
-          " characters, letters and figures) is sent through the module's transmitter in "
-          "five-bit Baudot with mark 2125 Hz and space 2295 Hz, between idle LTRS frames, at "
-          "8% of full scale. White Gaussian noise is added at each SNR with a fixed seed per "
-          "trial; the SNR is the signal power over the noise power in a 3 kHz bandwidth (the "
-          "total noise power at 8000 samples per second times 3000/4000). Each noisy signal is "
-          "written as a 16-bit 8000 Hz mono WAV file and decoded by the fixed-point engine and "
-          "the weak-signal decoder in-process, and by minimodem from the WAV file with\n\n"
-          "```sh\n" +
-          PeerCommand("FILE.wav", 455) +
-          "\n```\n\n(other speeds: `--baudot --stopbits 1.5 RATE` in place of `rtty`). The "
-          "character error rate (CER) is the Levenshtein distance between the decoded text "
-          "(letters folded to capitals) and the sent text, over the length of the sent text, "
-          "summed over the trials.\n\n";
-    md += "Text: `" + std::string(reference.begin(), reference.end()) + "`\n\n";
-    md += "![CER at 45.45 baud](accuracy_45.svg)\n\n";
-    md += "![CER of the weak-signal decoder per speed](accuracy_weak_speeds.svg)\n\n";
-    md += "## Character error rate\n\n" + tables;
-    if (!throughput.empty()) {
-      md +=
-          "## Throughput\n\nTen minutes of 45.45-baud signal at 0 dB SNR "
-          "(`throughput_10min.wav`), one thread:\n\n" +
-          throughput + "\n";
-    }
-    WriteFile(o.docsDir + "/PERFORMANCE.md", md);
-  }
+  if (!o.docsDir.empty()) WriteDocuments(o, perSpeed, summary, tables, throughput);
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace {
 
@@ -15,6 +16,18 @@ std::string Format(const char* fmt, double v) {
 double LogCer(const CerPoint& p) {
   const double errors = p.errors ? static_cast<double>(p.errors) : 0.5;
   return std::log10(errors / static_cast<double>(std::max<std::size_t>(p.characters, 1)));
+}
+
+double Lowest(const CerCurve& c) {
+  double v = c.points.front().snrDb;
+  for (const CerPoint& p : c.points) v = std::min(v, p.snrDb);
+  return v;
+}
+
+double Highest(const CerCurve& c) {
+  double v = c.points.front().snrDb;
+  for (const CerPoint& p : c.points) v = std::max(v, p.snrDb);
+  return v;
 }
 
 std::string CerCell(const CerPoint& p) {
@@ -33,18 +46,25 @@ constexpr const char* kColours[] = {"#1f77b4", "#d62728", "#2ca02c", "#ff7f0e",
 }  // namespace
 
 std::optional<double> SnrAtCer(const CerCurve& curve, double target) {
+  if (curve.points.empty()) return std::nullopt;
   std::vector<CerPoint> pts = curve.points;
   std::sort(pts.begin(), pts.end(),
             [](const CerPoint& a, const CerPoint& b) { return a.snrDb > b.snrDb; });
   const double goal = std::log10(target);
   for (std::size_t i = 0; i < pts.size(); ++i) {
     if (pts[i].Cer() < target) continue;
-    if (i == 0) return pts[0].snrDb;  // already above the target at the top
+    if (i == 0) return std::numeric_limits<double>::infinity();
     const double a = LogCer(pts[i - 1]), b = LogCer(pts[i]);
     const double f = b > a ? (goal - a) / (b - a) : 1.0;
     return pts[i - 1].snrDb + std::clamp(f, 0.0, 1.0) * (pts[i].snrDb - pts[i - 1].snrDb);
   }
-  return std::nullopt;
+  return -std::numeric_limits<double>::infinity();
+}
+
+std::string SnrText(double snr, double lowest, double highest) {
+  if (snr == -std::numeric_limits<double>::infinity()) return Format("below %+.0f dB", lowest);
+  if (snr == std::numeric_limits<double>::infinity()) return Format("above %+.0f dB", highest);
+  return Format("%+.1f dB", snr);
 }
 
 std::string MarkdownTable(const std::vector<CerCurve>& curves) {
@@ -65,9 +85,43 @@ std::string MarkdownTable(const std::vector<CerCurve>& curves) {
   md += "| **SNR at 1% CER** |";
   for (const CerCurve& c : curves) {
     const auto snr = SnrAtCer(c, 0.01);
-    md += " **" + (snr ? Format("%+.1f dB", *snr) : std::string("below range")) + "** |";
+    md += " **" + (snr ? SnrText(*snr, Lowest(c), Highest(c)) : std::string()) + "** |";
   }
   return md + "\n";
+}
+
+std::string SummaryTable(const std::vector<std::vector<CerCurve>>& perSpeed) {
+  std::vector<std::string> decoders;
+  for (const auto& curves : perSpeed) {
+    for (const CerCurve& c : curves) {
+      if (std::find(decoders.begin(), decoders.end(), c.decoder) == decoders.end()) {
+        decoders.push_back(c.decoder);
+      }
+    }
+  }
+  std::string md = "| baud |";
+  std::string rule = "|---:|";
+  for (const std::string& d : decoders) {
+    md += " " + d + " |";
+    rule += "---:|";
+  }
+  md += "\n" + rule + "\n";
+  for (const auto& curves : perSpeed) {
+    if (curves.empty()) continue;
+    md += "| " + curves.front().speed + " |";
+    for (const std::string& d : decoders) {
+      const auto c = std::find_if(curves.begin(), curves.end(),
+                                  [&](const CerCurve& x) { return x.decoder == d; });
+      std::string cell;
+      if (c != curves.end()) {
+        const auto snr = SnrAtCer(*c, 0.01);
+        if (snr) cell = SnrText(*snr, Lowest(*c), Highest(*c));
+      }
+      md += " " + cell + " |";
+    }
+    md += "\n";
+  }
+  return md;
 }
 
 std::string SvgPlot(const std::vector<CerCurve>& curves, const std::string& title) {

@@ -24,13 +24,22 @@ struct CerCurve {
 
 // The SNR at which the CER first rises to `target` when going down from the
 // highest SNR, interpolated linearly in SNR and log CER between the two
-// neighbouring points; nullopt when it never does or the curve is empty.
-// A CER of zero counts as half an error, so the logarithm exists.
+// neighbouring points (a CER of zero counts as half an error, so that the
+// logarithm exists). -infinity when the CER stays below the target at every
+// SNR, +infinity when it is at the target already at the highest; nullopt
+// for an empty curve.
 std::optional<double> SnrAtCer(const CerCurve& curve, double target);
+
+// "-7.4 dB", "below -10 dB" or "above +10 dB" for a result of SnrAtCer over
+// SNRs from `lowest` to `highest`.
+std::string SnrText(double snr, double lowest, double highest);
 
 // A markdown table: one row per SNR, one column per curve (all on the same
 // SNR list), then the SNR at 1% CER.
 std::string MarkdownTable(const std::vector<CerCurve>& curves);
+
+// One row per speed, one column per decoder: the SNR at 1% CER.
+std::string SummaryTable(const std::vector<std::vector<CerCurve>>& perSpeed);
 
 // An SVG line plot of CER (log scale, 1e-4 to 1) against SNR.
 std::string SvgPlot(const std::vector<CerCurve>& curves, const std::string& title);

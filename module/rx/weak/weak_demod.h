@@ -19,7 +19,7 @@
 //
 // Interface (the same calls, meaning and call order as CRttyDemod):
 //  * Construction: 45.45 baud (code 455), five data bits, polarity and
-//    reverse off, no callbacks. The object keeps about 75 KB of history
+//    reverse off, no callbacks. The object keeps about 100 KB of history
 //    inline; create it on the heap. Nothing is allocated after construction.
 //  * SetCallbacks(word, byte): the receivers of completed characters. A frame
 //    of 16 data bits whose value is not 0xFFFF goes to the word callback;
