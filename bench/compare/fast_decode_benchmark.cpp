@@ -1,0 +1,162 @@
+// Decode throughput of the fast path against the reference engine, in
+// samples per second, at 45.45 baud with five-bit frames: a noisy signal
+// and pure noise, whole paths and each filter stage on its own.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "module/rx/demod.h"
+#include "module/rx/fast_demod.h"
+#include "module/rx/fast_kernels.h"
+#include "module/rx/receive_path.h"
+#include "module/tx/transmitter.h"
+
+namespace {
+
+constexpr int32_t kBaud = 455;
+constexpr int32_t kBits = 5;
+constexpr bool kPolarity = true;
+constexpr int32_t kBlock = 8000;  // what the bench's decode job passes per call
+constexpr size_t kSamples = 80000;
+
+long g_characters = 0;
+void Count(unsigned) {
+  ++g_characters;
+}
+
+int16_t Clip(double v) {
+  return static_cast<int16_t>(std::lround(std::fmax(-32768.0, std::fmin(32767.0, v))));
+}
+
+// Ten seconds of frames of varied codes, at half scale with Gaussian noise.
+std::vector<int16_t> NoisySignal() {
+  SetTxReverse(false);
+  SetTxPolarity(kPolarity);
+  SetTxDataBits(kBits);
+  SetTxBaud(kBaud);
+  std::vector<int16_t> audio;
+  std::vector<int16_t> frame(4000);
+  for (unsigned code = 0; audio.size() < kSamples; code = (code * 7 + 3) % 32) {
+    const int n = TransmitCodeWord(code, frame.data(), static_cast<int>(frame.size()));
+    audio.insert(audio.end(), frame.begin(), frame.begin() + n);
+  }
+  audio.resize(kSamples);
+  std::mt19937 rng(2024);
+  std::normal_distribution<double> gauss(0.0, 5000.0);
+  for (int16_t& s : audio) s = Clip(0.5 * s + gauss(rng));
+  return audio;
+}
+
+std::vector<int16_t> Noise() {
+  std::mt19937 rng(2025);
+  std::normal_distribution<double> gauss(0.0, 6000.0);
+  std::vector<int16_t> audio(kSamples);
+  for (int16_t& s : audio) s = Clip(gauss(rng));
+  return audio;
+}
+
+void Rates(benchmark::State& state, size_t samples) {
+  const double total = static_cast<double>(state.iterations()) * static_cast<double>(samples);
+  state.counters["samples/s"] = benchmark::Counter(total, benchmark::Counter::kIsRate);
+  state.counters["s/sample"] =
+      benchmark::Counter(total, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+template <class FeedBlock>
+void Decode(benchmark::State& state, const std::vector<int16_t>& audio, FeedBlock feed) {
+  CRttyDemod engine;
+  engine.SetCallbacks(&Count, &Count);
+  engine.SetPolarity(kPolarity);
+  engine.SetDataBits(kBits);
+  engine.SetBaud(kBaud);
+  SampleHistory history;
+  g_characters = 0;
+  for (auto _ : state) {
+    for (size_t at = 0; at < audio.size(); at += kBlock) {
+      feed(history, engine, audio.data() + at, kBlock);
+    }
+    benchmark::ClobberMemory();
+  }
+  Rates(state, audio.size());
+  state.counters["chars/pass"] =
+      static_cast<double>(g_characters) / static_cast<double>(state.iterations());
+}
+
+void OneByOne(SampleHistory& h, CRttyDemod& engine, const int16_t* samples, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) {
+    h.ring[static_cast<size_t>(h.index)] = samples[i];
+    engine.ProcessSample(h.ring.data(), h.index);
+    if (++h.index >= engine.PreFilterLength()) h.index = 0;
+  }
+}
+
+const std::vector<int16_t>& Audio(int64_t which) {
+  static const std::vector<int16_t> signal = NoisySignal();
+  static const std::vector<int16_t> noise = Noise();
+  return which == 0 ? signal : noise;
+}
+
+void BM_Reference(benchmark::State& state) {
+  Decode(state, Audio(state.range(0)), OneByOne);
+}
+
+void BM_Fast(benchmark::State& state, const rxfast::FastKernels& kernels) {
+  Decode(state, Audio(state.range(0)),
+         [&](SampleHistory& h, CRttyDemod& engine, const int16_t* samples, int32_t count) {
+           FastDemod::Feed(h, engine, samples, count, 0, kernels);
+         });
+}
+
+// One stage over 1024-sample chunks of the signal.
+void BM_Stage(benchmark::State& state, const rxfast::FastKernels& kernels, int stage) {
+  constexpr int32_t kChunk = 1024;
+  const std::vector<int16_t>& audio = Audio(0);
+  std::vector<int16_t> in(audio.begin(), audio.begin() + kChunk + 256);
+  std::vector<int16_t> tone(kChunk + 256);
+  for (size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<int16_t>(in[i] >> 6);
+  std::vector<int16_t> out(kChunk + 64);
+  std::vector<uint64_t> bits(kChunk / 64);
+  for (auto _ : state) {
+    if (stage == 0) kernels.bandPassLimit(in.data(), kChunk, out.data());
+    if (stage == 1) kernels.toneEnergy(tone.data(), kChunk, out.data());
+    if (stage == 2) kernels.lowPassLevels(tone.data(), kChunk, kPolarity, bits.data());
+    benchmark::ClobberMemory();
+  }
+  Rates(state, kChunk);
+}
+
+void Register() {
+  benchmark::RegisterBenchmark("Reference", BM_Reference)
+      ->Arg(0)
+      ->Arg(1)
+      ->Unit(benchmark::kMillisecond);
+  std::vector<const rxfast::FastKernels*> sets = {&rxfast::ScalarKernels()};
+#if defined(__x86_64__)
+  sets.push_back(&rxfast::Sse2Kernels());
+  if (rxfast::HasAvx2()) sets.push_back(&rxfast::Avx2Kernels());
+#endif
+  for (const rxfast::FastKernels* k : sets) {
+    benchmark::RegisterBenchmark((std::string("Fast/") + k->name).c_str(), BM_Fast, std::cref(*k))
+        ->Arg(0)
+        ->Arg(1)
+        ->Unit(benchmark::kMillisecond);
+    const char* stages[] = {"BandPass", "ToneEnergy", "LowPass"};
+    for (int s = 0; s < 3; ++s) {
+      benchmark::RegisterBenchmark((std::string(stages[s]) + "/" + k->name).c_str(), BM_Stage,
+                                   std::cref(*k), s);
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Register();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
