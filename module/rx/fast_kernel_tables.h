@@ -1,6 +1,5 @@
-// The engine's coefficient tables rearranged for pmaddwd: pairs of adjacent
-// 16-bit coefficients packed into one 32-bit word (low half first), and the
-// tone filters folded on their symmetry.
+// The engine's coefficient tables rearranged for pmaddwd: pairs of 16-bit
+// coefficients packed into one 32-bit word (low half first).
 #ifndef QZ_RX_FAST_KERNEL_TABLES_H
 #define QZ_RX_FAST_KERNEL_TABLES_H
 
@@ -36,22 +35,22 @@ constexpr bool Symmetric(const std::array<int32_t, N>& taps) {
   return true;
 }
 
-// All taps in pairs, an odd count padded with a zero coefficient.
 template <size_t N>
-constexpr std::array<int32_t, (N + 1) / 2> Pairs(const std::array<int32_t, N>& taps) {
-  std::array<int32_t, (N + 1) / 2> out{};
-  for (size_t p = 0; p < out.size(); ++p) {
-    out[p] = PackPair(taps[2 * p], 2 * p + 1 < N ? taps[2 * p + 1] : 0);
-  }
-  return out;
+constexpr int32_t Tap(const std::array<int32_t, N>& taps, int j) {
+  return j >= 0 && j < static_cast<int>(N) ? taps[static_cast<size_t>(j)] : 0;
 }
 
-// The first half of a symmetric odd-length filter in pairs: taps 2p and
-// 2p + 1, which also weigh the mirrored inputs N - 1 - 2p and N - 2 - 2p.
+// The taps in pairs (c[2p + shift], c[2p + 1 + shift]), with c[j] = 0
+// outside the table. With shift 0 pair p weighs the input pair (in[i + 2p],
+// in[i + 2p + 1]) of output i; with shift -1 it weighs the very same input
+// pair for output i + 1. So even and odd outputs share every load.
 template <size_t N>
-constexpr std::array<int32_t, (N - 1) / 4> HalfPairs(const std::array<int32_t, N>& taps) {
-  std::array<int32_t, (N - 1) / 4> out{};
-  for (size_t p = 0; p < out.size(); ++p) out[p] = PackPair(taps[2 * p], taps[2 * p + 1]);
+constexpr std::array<int32_t, N / 2 + 1> Pairs(const std::array<int32_t, N>& taps, int shift) {
+  std::array<int32_t, N / 2 + 1> out{};
+  for (size_t p = 0; p < out.size(); ++p) {
+    const int j = 2 * static_cast<int>(p) + shift;
+    out[p] = PackPair(Tap(taps, j), Tap(taps, j + 1));
+  }
   return out;
 }
 
@@ -62,19 +61,30 @@ static_assert(rxtables::kHighTone.size() == kToneHistory + 1);
 static_assert(rxtables::kLowTone.size() == kToneHistory + 1);
 static_assert(rxtables::kPostLowPass.size() == kLowPassHistory + 1);
 
-// The tone kernels add each input to its mirror before multiplying: both
-// filters must be symmetric, of the same length, and the folding must cover
-// every tap (pairs below the centre, then the centre on its own).
-static_assert(Symmetric(rxtables::kHighTone) && Symmetric(rxtables::kLowTone));
-static_assert(rxtables::kHighTone.size() % 4 == 1);
+// Band-pass and low-pass, all taps (N odd: N / 2 + 1 pairs for either shift).
+inline constexpr auto kBandPassEven = Pairs(rxtables::kInputBandPass, 0);
+inline constexpr auto kBandPassOdd = Pairs(rxtables::kInputBandPass, -1);
+inline constexpr auto kLowPassEven = Pairs(rxtables::kPostLowPass, 0);
+inline constexpr auto kLowPassOdd = Pairs(rxtables::kPostLowPass, -1);
 
-inline constexpr auto kBandPassPairs = Pairs(rxtables::kInputBandPass);
-inline constexpr auto kLowPassPairs = Pairs(rxtables::kPostLowPass);
-inline constexpr auto kHighHalfPairs = HalfPairs(rxtables::kHighTone);
-inline constexpr auto kLowHalfPairs = HalfPairs(rxtables::kLowTone);
-inline constexpr int32_t kToneCentre = kToneHistory / 2;
-inline constexpr int32_t kHighCentre = PackPair(rxtables::kHighTone[kToneCentre], 0);
-inline constexpr int32_t kLowCentre = PackPair(rxtables::kLowTone[kToneCentre], 0);
+// The tone filters, folded on their symmetry (121 taps, centre 60): an input
+// and its mirror share a coefficient, so they are added before the multiply.
+// An even output adds the input pair at 2p, 2p + 1 to its mirror at
+// 120 - 2p, 119 - 2p (p < 30) and weighs the sum with (c[2p], c[2p + 1]);
+// the centre 60 follows alone. An odd output sees the taps shifted by one:
+// pair 2p, 2p + 1 with mirror 122 - 2p, 121 - 2p, weighed with (c[2p - 1],
+// c[2p]); then 60, 61 with (c[59], c[60]) and 62 with (c[61], 0).
+static_assert(Symmetric(rxtables::kHighTone) && Symmetric(rxtables::kLowTone));
+inline constexpr int32_t kToneFolds = 30;
+static_assert(4 * kToneFolds == kToneHistory);
+inline constexpr auto kHighEven = Pairs(rxtables::kHighTone, 0);
+inline constexpr auto kHighOdd = Pairs(rxtables::kHighTone, -1);
+inline constexpr auto kLowEven = Pairs(rxtables::kLowTone, 0);
+inline constexpr auto kLowOdd = Pairs(rxtables::kLowTone, -1);
+inline constexpr int32_t kHighEvenCentre = PackPair(rxtables::kHighTone[60], 0);
+inline constexpr int32_t kLowEvenCentre = PackPair(rxtables::kLowTone[60], 0);
+inline constexpr int32_t kHighOddLast = PackPair(rxtables::kHighTone[61], 0);
+inline constexpr int32_t kLowOddLast = PackPair(rxtables::kLowTone[61], 0);
 
 // A tone entry is at most 512 in magnitude, so an input plus its mirror fits
 // in 16 bits, and the tone filters' >> 16 outputs fit in 16 bits too, which

@@ -25,9 +25,9 @@ inline constexpr int32_t kToneHistory = 120;
 inline constexpr int32_t kLowPassHistory = 14;
 
 // Outputs are computed in groups of at most this many.
-inline constexpr int32_t kKernelGroup = 32;
+inline constexpr int32_t kKernelGroup = 64;
 // Spare entries a caller leaves readable beyond history + n.
-inline constexpr int32_t kKernelSlack = 64;
+inline constexpr int32_t kKernelSlack = 128;
 
 struct FastKernels {
   const char* name;
