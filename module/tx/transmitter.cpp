@@ -2,10 +2,10 @@
 
 #include <cmath>
 
+#include "module/tx/sine_block.h"
+
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
-constexpr double kPeak = 32767.0;
 constexpr double kStep2125 = 2125.0 / 8000.0;
 constexpr double kStep2295 = 2295.0 / 8000.0;
 constexpr double kStopBitLengths = 1.5;
@@ -22,13 +22,22 @@ struct TxState {
 TxState g_tx;
 
 // Writes `count` samples of the tone with phase step `step`, continuing the
-// shared phase. The sample uses the phase before the step.
+// shared phase. The sample uses the phase before the step. The phases of a
+// run are stepped first (a chain of dependent additions), then their sines
+// are taken in one go, several at a time.
 void Tone(double step, int16_t* samples, int count) {
+  constexpr int kRun = 512;
+  double phases[kRun];
   double phase = g_tx.phase;
-  for (int i = 0; i < count; ++i) {
-    samples[i] = static_cast<int16_t>(kPeak * std::sin(kTwoPi * phase));
-    phase += step;
-    if (phase >= 1.0) phase -= 1.0;
+  for (int done = 0; done < count;) {
+    const int n = count - done < kRun ? count - done : kRun;
+    for (int i = 0; i < n; ++i) {
+      phases[i] = phase;
+      phase += step;
+      if (phase >= 1.0) phase -= 1.0;
+    }
+    SineSamples(phases, n, samples + done);
+    done += n;
   }
   g_tx.phase = phase;
 }

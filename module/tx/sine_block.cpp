@@ -1,0 +1,126 @@
+#include "module/tx/sine_block.h"
+
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace {
+
+constexpr double kPeak = 32767.0;
+
+// Taylor series of sin(pi/4 g) and cos(pi/4 g) in g for g in [0, 1]: the
+// first neglected terms are below 5e-17 and 3e-18.
+constexpr double kSin[] = {0.7853981633974483,     -0.08074551218828079,   0.0024903945701927202,
+                           -3.657620418217725e-05, 3.1336168903781217e-07, -1.757247673443401e-09,
+                           6.948453273886629e-12,  -2.0410263396641442e-14};
+constexpr double kCos[] = {1.0,
+                           -0.30842513753404244,
+                           0.015854344243815502,
+                           -0.00032599188692739,
+                           3.59086044859151e-06,
+                           -2.4611369504942e-08,
+                           1.1501159127974052e-10,
+                           -3.8980731712596753e-13,
+                           1.001886461636272e-15};
+
+// The octant o = floor(8 phase) and f = 8 phase - o are exact. The angle is
+// pi/4 (o + f); with g = f in even octants and 1 - f in odd ones (exact too),
+// sin of it is +-sin(pi/4 g) in octants 0, 3, 4, 7 and +-cos(pi/4 g) in
+// 1, 2, 5, 6, negative from octant 4 on.
+}  // namespace
+
+double SineCycles(double phase) {
+  const double v = 8.0 * phase;
+  const int o = static_cast<int>(v) & 7;
+  const double f = v - static_cast<double>(static_cast<int>(v));
+  const double g = (o & 1) ? 1.0 - f : f;
+  const double g2 = g * g;
+  double value;
+  if (((o + 1) & 2) != 0) {
+    double c = kCos[8];
+    for (int k = 7; k >= 0; --k) c = c * g2 + kCos[k];
+    value = c;
+  } else {
+    double s = kSin[7];
+    for (int k = 6; k >= 0; --k) s = s * g2 + kSin[k];
+    value = s * g;
+  }
+  return o >= 4 ? -value : value;
+}
+
+namespace {
+
+int16_t SineSample(double phase) {
+  return static_cast<int16_t>(kPeak * SineCycles(phase));
+}
+
+}  // namespace
+
+#if defined(__x86_64__)
+namespace {
+
+#define QZ_SINE_TARGET __attribute__((target("avx2,fma")))
+
+QZ_SINE_TARGET inline __m256d Odd(__m256d g2, __m256d g) {
+  __m256d s = _mm256_set1_pd(kSin[7]);
+  for (int k = 6; k >= 0; --k) s = _mm256_fmadd_pd(s, g2, _mm256_set1_pd(kSin[k]));
+  return _mm256_mul_pd(s, g);
+}
+
+QZ_SINE_TARGET inline __m256d Even(__m256d g2) {
+  __m256d c = _mm256_set1_pd(kCos[8]);
+  for (int k = 7; k >= 0; --k) c = _mm256_fmadd_pd(c, g2, _mm256_set1_pd(kCos[k]));
+  return c;
+}
+
+// A 64-bit lane mask from four 32-bit flags (all ones or zero).
+QZ_SINE_TARGET inline __m256d Wide(__m128i flags) {
+  return _mm256_castsi256_pd(_mm256_cvtepi32_epi64(flags));
+}
+
+QZ_SINE_TARGET void SineSamplesAvx2(const double* phases, int count, int16_t* out) {
+  const __m128i one = _mm_set1_epi32(1);
+  const __m128i two = _mm_set1_epi32(2);
+  const __m128i four = _mm_set1_epi32(4);
+  int i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const __m256d v = _mm256_mul_pd(_mm256_loadu_pd(phases + i), _mm256_set1_pd(8.0));
+    const __m256d whole = _mm256_floor_pd(v);
+    const __m256d f = _mm256_sub_pd(v, whole);
+    const __m128i o = _mm256_cvttpd_epi32(whole);
+    const __m256d odd = Wide(_mm_cmpeq_epi32(_mm_and_si128(o, one), one));
+    const __m256d g = _mm256_blendv_pd(f, _mm256_sub_pd(_mm256_set1_pd(1.0), f), odd);
+    const __m256d g2 = _mm256_mul_pd(g, g);
+    const __m256d useCos = Wide(_mm_cmpeq_epi32(_mm_and_si128(_mm_add_epi32(o, one), two), two));
+    const __m256d negative = Wide(_mm_cmpeq_epi32(_mm_and_si128(o, four), four));
+    __m256d value = _mm256_blendv_pd(Odd(g2, g), Even(g2), useCos);
+    value = _mm256_xor_pd(value, _mm256_and_pd(negative, _mm256_set1_pd(-0.0)));
+    const __m128i whole32 = _mm256_cvttpd_epi32(_mm256_mul_pd(value, _mm256_set1_pd(kPeak)));
+    const __m128i packed = _mm_packs_epi32(whole32, whole32);
+    std::memcpy(out + i, &packed, 4 * sizeof(int16_t));
+  }
+  for (; i < count; ++i) out[i] = SineSample(phases[i]);
+}
+
+#undef QZ_SINE_TARGET
+
+bool HasAvx2Fma() {
+  static const bool kHas =
+      __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("fma") != 0;
+  return kHas;
+}
+
+}  // namespace
+#endif
+
+void SineSamples(const double* phases, int count, int16_t* out) {
+#if defined(__x86_64__)
+  if (HasAvx2Fma()) {
+    SineSamplesAvx2(phases, count, out);
+    return;
+  }
+#endif
+  for (int i = 0; i < count; ++i) out[i] = SineSample(phases[i]);
+}
