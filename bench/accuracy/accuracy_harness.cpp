@@ -14,6 +14,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -48,6 +49,21 @@ constexpr char16_t kText[] =
     u"QZ1ABC DE OK2MNB UR 599-1234-1234 K "
     u"OK2MNB TU 599-020 GL ES 73 QZ1ABC TEST";
 
+// The same kind of traffic in letters only: no shift codes, so every frame
+// is one character, for comparing a receiver with the bit-level bound.
+constexpr char16_t kLettersText[] =
+    u"CQ TEST CQ TEST DE QZABC QZABC K "
+    u"QZABC DE KXYZ KXYZ UR FIVE NN K "
+    u"KXYZ TU QSL QZABC TEST "
+    u"QZABC DE RAPQ RAPQ UR FIVE NN K "
+    u"RAPQ TU QSL QZABC TEST "
+    u"QZABC DE JHWVU JHWVU UR FIVE NN K "
+    u"PSE AGN JHWVU UR FIVE NN K "
+    u"TU QSL QZABC TEST "
+    u"QZABC DE OKMNB OKMNB UR FIVE NN K "
+    u"OKMNB TU QSL GL ES CUAGN QZABC TEST "
+    u"QZABC DE LAXYZ UR FIVE NN K TU QZABC TEST";
+
 // Transmitter output scaled so that noise at -10 dB still clips only rarely.
 constexpr double kLevel = 0.08;
 
@@ -68,7 +84,7 @@ const char* SpeedName(int code) {
 struct Options {
   std::string outDir = "accuracy-out";
   std::string docsDir;  // empty: no documents
-  int trials = 30;      // at 45.45 baud
+  int trials = 60;      // at 45.45 baud
   int otherTrials = 5;  // at the other speeds
   std::vector<int> speeds;
   std::vector<int> peerSpeeds;  // default: every speed measured
@@ -93,7 +109,7 @@ void Usage() {
       "                        [--no-throughput] [--threads N]\n"
       "  --out DIR     noisy WAV files and results.csv (default accuracy-out)\n"
       "  --docs DIR    also write PERFORMANCE.md and the SVG plots into DIR\n"
-      "  --trials N    noise trials per SNR at 45.45 baud (default 30)\n"
+      "  --trials N    noise trials per SNR at 45.45 baud (default 60)\n"
       "  --other-trials N  trials per SNR at the other speeds (default 5)\n"
       "  --speeds      baud codes to measure (default all eight)\n"
       "  --peer-speeds speeds also decoded by minimodem (default all measured)\n"
@@ -164,8 +180,19 @@ constexpr const char* kColumnNames[kColumns] = {"engine", "weak", "minimodem", "
 constexpr Decoder kInProcess[] = {Decoder::Engine, Decoder::Weak, Decoder::Ideal};
 constexpr Column kInProcessColumn[] = {kEngine, kWeak, kIdeal};
 
-struct Job {
+// One table: a speed and a text.
+struct Measurement {
   int baudCode;
+  std::string label;  // "45.45", "45.45, letters only"
+  std::u16string text;
+  int trials;
+  bool letters;
+};
+
+struct Job {
+  std::size_t measurement;
+  int baudCode;
+  bool letters;
   std::size_t snrIndex;
   int trial;
 };
@@ -183,41 +210,47 @@ double SnrAt(std::size_t i) {
 
 uint64_t SeedFor(const Job& j) {
   return 0x5EED0000ull + 1000003ull * static_cast<uint64_t>(j.baudCode) + 7919ull * j.snrIndex +
-         static_cast<uint64_t>(j.trial);
+         static_cast<uint64_t>(j.trial) + (j.letters ? 0x100000000ull : 0);
 }
 
 std::string WavPath(const Options& o, const Job& j) {
   char name[96];
-  std::snprintf(name, sizeof name, "rtty_%d_snr%+03.0f_t%02d.wav", j.baudCode, SnrAt(j.snrIndex),
-                j.trial);
+  std::snprintf(name, sizeof name, "rtty_%d%s_snr%+03.0f_t%02d.wav", j.baudCode,
+                j.letters ? "_letters" : "", SnrAt(j.snrIndex), j.trial);
   return o.outDir + "/" + name;
 }
 
 struct Throughput {
   double seconds = 0;                     // of audio
-  double weak = 0, engine = 0, peer = 0;  // wall-clock seconds, best of three runs
+  double weak = 0, engine = 0, peer = 0;  // wall-clock seconds, best of five runs
 };
 
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-template <typename Fn>
-double BestOfThree(Fn&& fn) {
-  double best = 1e300;
-  for (int run = 0; run < 3; ++run) {
-    const auto start = std::chrono::steady_clock::now();
-    fn();
-    best = std::min(best, Seconds(start));
+// Runs each timed job five times, the jobs taking turns so that a passing
+// load on the machine hits them alike, and keeps each one's best time.
+std::vector<double> BestTimes(const std::vector<std::function<void()>>& jobs) {
+  std::vector<double> best(jobs.size(), 1e300);
+  for (int run = 0; run < 5; ++run) {
+    for (std::size_t j = 0; j < jobs.size(); ++j) {
+      const auto start = std::chrono::steady_clock::now();
+      jobs[j]();
+      best[j] = std::min(best[j], Seconds(start));
+    }
   }
   return best;
 }
 
 // The samples of a WAV file written by WriteWav (46-byte header).
 std::vector<int16_t> ReadOwnWav(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  std::vector<int16_t> samples(bytes.size() > 46 ? (bytes.size() - 46) / 2 : 0);
+  std::ifstream f(path, std::ios::binary | std::ios::ate);
+  const auto size = static_cast<std::size_t>(std::max<std::streamoff>(f.tellg(), 0));
+  std::vector<char> bytes(size);
+  f.seekg(0);
+  f.read(bytes.data(), static_cast<std::streamsize>(size));
+  std::vector<int16_t> samples(size > 46 ? (size - 46) / 2 : 0);
   for (std::size_t i = 0; i < samples.size(); ++i) {
     const auto lo = static_cast<uint8_t>(bytes[46 + 2 * i]);
     const auto hi = static_cast<uint8_t>(bytes[47 + 2 * i]);
@@ -243,9 +276,14 @@ Throughput MeasureThroughput(const Options& o, bool peer) {
   WriteWav(path, AddNoise(clean, 0.0, 99));
   Throughput t;
   t.seconds = static_cast<double>(kTenMinutes) / 8000.0;
-  t.weak = BestOfThree([&] { (void)DecodeCodes(Decoder::Weak, 455, ReadOwnWav(path)); });
-  t.engine = BestOfThree([&] { (void)DecodeCodes(Decoder::Engine, 455, ReadOwnWav(path)); });
-  if (peer) t.peer = BestOfThree([&] { (void)PeerDecode(path, 455); });
+  std::vector<std::function<void()>> jobs = {
+      [&] { (void)DecodeCodes(Decoder::Weak, 455, ReadOwnWav(path)); },
+      [&] { (void)DecodeCodes(Decoder::Engine, 455, ReadOwnWav(path)); }};
+  if (peer) jobs.push_back([&] { (void)PeerDecode(path, 455); });
+  const std::vector<double> best = BestTimes(jobs);
+  t.weak = best[0];
+  t.engine = best[1];
+  if (peer) t.peer = best[2];
   return t;
 }
 
@@ -285,8 +323,10 @@ void WriteDocuments(const Options& o, const std::vector<std::vector<CerCurve>>& 
   std::vector<CerCurve> at45, weak;
   for (const std::vector<CerCurve>& curves : perSpeed) {
     for (const CerCurve& c : curves) {
-      if (c.speed == std::string("45.45")) at45.push_back({c.decoder, "", c.points});
-      if (c.decoder == "weak") weak.push_back({"", c.speed, c.points});
+      if (c.speed == "45.45") at45.push_back({c.decoder, "", c.points});
+      if (c.decoder == "weak" && c.speed.find("letters") == std::string::npos) {
+        weak.push_back({"", c.speed, c.points});
+      }
     }
   }
   WriteFile(o.docsDir + "/accuracy_45.svg",
@@ -314,16 +354,26 @@ void WriteDocuments(const Options& o, const std::vector<std::vector<CerCurve>>& 
         "` (other speeds: `--baudot --stopbits 1.5 RATE` in place of `rtty`);\n"
         "- **ideal**: a reference that is told the frame timing and decides each bit by the "
         "larger of the two bit-matched tone envelopes: the non-coherent detector with perfect "
-        "timing, the bound for any receiver of this kind.\n\n"
+        "timing, which no receiver of this kind beats while the two tones are orthogonal over "
+        "a bit. At 150 and 300 baud the 170 Hz shift spans only 1.1 and 0.57 bit periods, the "
+        "tones leak into each other's bit filter, and other detectors can do better (the "
+        "engine does at 300 baud).\n\n"
         "Codes become text with the module's conversion, returning to letters after a space "
         "as minimodem does (the text never needs figures after a space, so this changes "
         "nothing when no code is lost, and keeps one lost shift code from garbling more than "
         "a word). The character error rate (CER) is the Levenshtein distance between the "
         "decoded text (letters folded to capitals) and the sent text, over the length of the "
         "sent text, summed over the trials. Shift codes are frames too, and a lost one can "
-        "cost a word, so a CER of 1% here needs about 0.3 dB more SNR than a bit error rate "
-        "of 0.2% (1% of five-bit frames) would.\n\n";
+        "cost a word: at 45.45 baud the ideal receiver reaches 1% CER at -7.5 dB on this "
+        "text, where losing 1% of its frames alone would take about -7.8 dB. In the plots, "
+        "points without any error are left out (a log scale has no zero).\n\n";
+  const std::u16string letters = kLettersText;
   md += "Text: `" + std::string(reference.begin(), reference.end()) + "`\n\n";
+  md += "At 45.45 baud a second table uses a text of the same kind in letters only (" +
+        std::to_string(letters.size()) +
+        " characters, no shift codes, so every frame is one character and 1% CER is 1% of "
+        "frames): `" +
+        std::string(letters.begin(), letters.end()) + "`\n\n";
   md += "## SNR at 1% CER\n\n" + summary + "\n";
   md += "![CER at 45.45 baud](accuracy_45.svg)\n\n";
   md += "![CER of the weak-signal decoder per speed](accuracy_weak_speeds.svg)\n\n";
@@ -334,7 +384,7 @@ void WriteDocuments(const Options& o, const std::vector<std::vector<CerCurve>>& 
   if (!throughput.empty()) {
     md +=
         "## Throughput\n\nTen minutes of 45.45-baud signal at 0 dB SNR "
-        "(`throughput_10min.wav`), one thread, best of three runs:\n\n" +
+        "(`throughput_10min.wav`), one thread, best of five runs taken in turns:\n\n" +
         throughput + "\n";
   }
   WriteFile(o.docsDir + "/PERFORMANCE.md", md);
@@ -352,17 +402,32 @@ int main(int argc, char** argv) {
   const bool peer = o.peer && PeerAvailable();
   if (o.peer && !peer) std::fprintf(stderr, "minimodem not found: its column is left out\n");
 
-  const std::u16string reference = kText;
-  // The transmitter's state is module-wide: every clean signal is made here,
-  // before the workers start.
-  std::map<int, std::vector<int16_t>> clean;
-  for (int code : o.speeds) clean[code] = EncodeTransmission(reference, code, kLevel);
+  std::vector<Measurement> measurements;
+  for (int code : o.speeds) {
+    measurements.push_back(
+        {code, SpeedName(code), kText, code == 455 ? o.trials : o.otherTrials, false});
+  }
+  if (std::find(o.speeds.begin(), o.speeds.end(), 455) != o.speeds.end()) {
+    measurements.push_back(
+        {455, "45.45, letters only", kLettersText, std::max(1, o.trials / 2), true});
+  }
+
+  // The transmitter's phase carries over from one transmission to the next,
+  // so all signals are made here, before the workers start, always all of
+  // them and in the same order: a signal does not depend on which speeds a
+  // run measures.
+  std::map<std::pair<int, bool>, std::vector<int16_t>> clean;
+  for (const SpeedInfo& speed : kSpeeds) {
+    clean[{speed.baudCode, false}] = EncodeTransmission(kText, speed.baudCode, kLevel);
+  }
+  clean[{455, true}] = EncodeTransmission(kLettersText, 455, kLevel);
 
   std::vector<Job> jobs;
-  for (int code : o.speeds) {
-    const int trials = code == 455 ? o.trials : o.otherTrials;
+  for (std::size_t m = 0; m < measurements.size(); ++m) {
     for (std::size_t s = 0; s < kSnrCount; ++s) {
-      for (int t = 0; t < trials; ++t) jobs.push_back({code, s, t});
+      for (int t = 0; t < measurements[m].trials; ++t) {
+        jobs.push_back({m, measurements[m].baudCode, measurements[m].letters, s, t});
+      }
     }
   }
   auto usesPeer = [&](int code) {
@@ -376,7 +441,9 @@ int main(int argc, char** argv) {
   auto worker = [&] {
     for (std::size_t i; (i = next++) < jobs.size();) {
       const Job& j = jobs[i];
-      const std::vector<int16_t> noisy = AddNoise(clean[j.baudCode], SnrAt(j.snrIndex), SeedFor(j));
+      const std::u16string& reference = measurements[j.measurement].text;
+      const std::vector<int16_t> noisy =
+          AddNoise(clean[{j.baudCode, j.letters}], SnrAt(j.snrIndex), SeedFor(j));
       const std::string path = WavPath(o, j);
       if (!WriteWav(path, noisy)) {
         std::lock_guard<std::mutex> lock(logMutex);
@@ -414,32 +481,33 @@ int main(int argc, char** argv) {
 
   // Sum the trials into curves, one table per speed.
   std::ofstream csv(o.outDir + "/results.csv");
-  csv << "baud_code,snr_db,trial,decoder,errors,characters\n";
+  csv << "baud_code,text,snr_db,trial,decoder,errors,characters\n";
   std::vector<std::vector<CerCurve>> perSpeed;
   std::string tables;
-  for (int code : o.speeds) {
+  for (std::size_t m = 0; m < measurements.size(); ++m) {
+    const Measurement& me = measurements[m];
     std::vector<CerCurve> curves;
     for (int c = 0; c < kColumns; ++c) {
-      CerCurve curve{kColumnNames[c], SpeedName(code), {}};
+      CerCurve curve{kColumnNames[c], me.label, {}};
       bool any = false;
       for (std::size_t s = 0; s < kSnrCount; ++s) {
         CerPoint p{SnrAt(s), 0, 0};
         for (std::size_t i = 0; i < jobs.size(); ++i) {
-          if (jobs[i].baudCode != code || jobs[i].snrIndex != s || !outcomes[i].ran[c]) continue;
+          if (jobs[i].measurement != m || jobs[i].snrIndex != s || !outcomes[i].ran[c]) continue;
           p.errors += outcomes[i].errors[c];
-          p.characters += reference.size();
+          p.characters += me.text.size();
           any = true;
-          csv << code << ',' << SnrAt(s) << ',' << jobs[i].trial << ',' << kColumnNames[c] << ','
-              << outcomes[i].errors[c] << ',' << reference.size() << '\n';
+          csv << me.baudCode << (me.letters ? ",letters," : ",contest,") << SnrAt(s) << ','
+              << jobs[i].trial << ',' << kColumnNames[c] << ',' << outcomes[i].errors[c] << ','
+              << me.text.size() << '\n';
         }
         curve.points.push_back(p);
       }
       if (any) curves.push_back(curve);
     }
-    const int trials = code == 455 ? o.trials : o.otherTrials;
-    tables += "### " + std::string(SpeedName(code)) + " baud (" + std::to_string(trials) +
-              " trials per SNR, " + std::to_string(trials * reference.size()) + " characters)\n\n" +
-              MarkdownTable(curves) + "\n";
+    tables += "### " + me.label + " baud (" + std::to_string(me.trials) + " trials per SNR, " +
+              std::to_string(static_cast<std::size_t>(me.trials) * me.text.size()) +
+              " characters)\n\n" + MarkdownTable(curves) + "\n";
     perSpeed.push_back(curves);
   }
   const std::string summary = SummaryTable(perSpeed);

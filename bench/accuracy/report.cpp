@@ -9,7 +9,7 @@ namespace {
 
 std::string Format(const char* fmt, double v) {
   char buf[64];
-  std::snprintf(buf, sizeof buf, fmt, v);
+  std::snprintf(buf, sizeof buf, fmt, v + 0.0);  // + 0.0 turns -0 into 0
   return buf;
 }
 
@@ -155,7 +155,8 @@ std::string SvgPlot(const std::vector<CerCurve>& curves, const std::string& titl
            "\" y1=\"" + Format("%.1f", yy) + "\" y2=\"" + Format("%.1f", yy) +
            "\" stroke=\"#ccc\"/>\n";
     svg += "<text x=\"" + Format("%.1f", kLeft - 8) + "\" y=\"" + Format("%.1f", yy + 4) +
-           "\" text-anchor=\"end\">" + Format("1e%.0f", d) + "</text>\n";
+           "\" text-anchor=\"end\">" +
+           Format(d >= -2 ? "%.0f%%" : "%g%%", 100.0 * std::pow(10.0, d)) + "</text>\n";
   }
   for (double s = std::ceil(lo); s <= hi + 1e-9; s += 2) {
     const double xx = x(s);

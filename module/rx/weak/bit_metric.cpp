@@ -13,6 +13,12 @@ namespace {
 constexpr int kLevelSpan = 32;
 constexpr int kNoiseSpan = 64;
 
+// Tone levels within this share of their mean of each other are taken as
+// equal (their difference is mostly estimation noise, and equal levels are
+// the best threshold for a steady signal); the difference comes in fully from
+// twice this share (about 3 dB) on.
+constexpr double kEqualShare = 0.2;
+
 // Running mean over the first `count` values, then an exponential average
 // over `span`.
 double Average(double old, double value, int count, int span) {
@@ -58,6 +64,11 @@ bool LevelTracker::Recompute() {
   changed_ = false;
   if (markCount_ > 0 && spaceCount_ > 0) {
     current_ = tracked_;
+    const double mean = 0.5 * (tracked_.mark + tracked_.space);
+    const double apart = mean > 0.0 ? std::fabs(tracked_.mark - tracked_.space) / mean : 0.0;
+    const double keep = std::clamp((apart - kEqualShare) / kEqualShare, 0.0, 1.0);
+    current_.mark = mean + keep * (tracked_.mark - mean);
+    current_.space = mean + keep * (tracked_.space - mean);
   } else if (markCount_ > 0 || spaceCount_ > 0) {
     // One tone seen so far: assume the other is as strong.
     const double level = markCount_ > 0 ? tracked_.mark : tracked_.space;

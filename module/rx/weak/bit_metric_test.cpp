@@ -24,6 +24,15 @@ TEST(LevelTracker, EqualLevelsDecideByTheLargerEnvelope) {
   EXPECT_NEAR(t.Llr(55.0, 55.0), 0.0, 1e-9);
 }
 
+TEST(LevelTracker, NearlyEqualLevelsCountAsEqual) {
+  // 10% apart is estimation noise: the threshold stays at equal envelopes.
+  const LevelTracker t = Trained(100.0, 90.0);
+  EXPECT_NEAR(t.Llr(70.0, 70.0), 0.0, 1e-9);
+  // 60% apart is a fade: a bit with equal envelopes leans to the weaker tone.
+  const LevelTracker faded = Trained(100.0, 50.0);
+  EXPECT_LT(faded.Llr(70.0, 70.0), 0.0);
+}
+
 TEST(LevelTracker, FadedToneMovesTheThreshold) {
   // Mark has faded to a tenth of space. A bit without the space tone reads
   // mark even when noise makes its space envelope larger than the faint mark

@@ -5,8 +5,6 @@
 
 namespace {
 
-// The lock window around a prediction, in bits either side.
-constexpr double kLockShare = 0.25;
 // Share of a near frame's timing error that moves the clock, and share that
 // goes into the learnt period (a second-order loop).
 constexpr double kTimingGain = 0.1;
@@ -24,18 +22,8 @@ void FrameClock::Reset(int bitLength, int frameLength) {
   run_ = 0;
 }
 
-double FrameClock::LockWidth() const {
-  return kLockShare * bitLength_;
-}
-
 int64_t FrameClock::LockEnd() const {
   return predicted_ + static_cast<int64_t>(LockWidth());
-}
-
-double FrameClock::Closeness(int64_t start) const {
-  if (!hasPrediction_) return -1.0;
-  const double off = std::fabs(static_cast<double>(start - predicted_));
-  return off <= LockWidth() ? 1.0 - off / LockWidth() : -1.0;
 }
 
 int64_t FrameClock::Settle(int64_t measured, bool keepPredicted) {

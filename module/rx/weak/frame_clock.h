@@ -9,6 +9,7 @@
 #ifndef QZ_RX_WEAK_FRAME_CLOCK_H
 #define QZ_RX_WEAK_FRAME_CLOCK_H
 
+#include <cmath>
 #include <cstdint>
 
 class FrameClock {
@@ -16,6 +17,8 @@ class FrameClock {
   // Frames in a row that must have arrived as predicted before the clock
   // counts as steady.
   static constexpr int kSteadyRun = 8;
+  // The lock window around a prediction, in bits either side.
+  static constexpr double kLockShare = 0.25;
 
   // Forgets the prediction and what was learnt; sets the lengths in samples.
   void Reset(int bitLength, int frameLength);
@@ -30,7 +33,11 @@ class FrameClock {
   // 1 at the predicted start, falling linearly to 0 at the edge of the lock
   // window (a quarter bit either side); negative outside it or without a
   // prediction.
-  double Closeness(int64_t start) const;
+  double Closeness(int64_t start) const {
+    if (!hasPrediction_) return -1.0;
+    const double off = std::fabs(static_cast<double>(start - predicted_));
+    return off <= LockWidth() ? 1.0 - off / LockWidth() : -1.0;
+  }
 
   // Settles the start of a frame whose best start was measured at `measured`
   // and predicts the next frame. Near the prediction the result lies between
@@ -39,7 +46,7 @@ class FrameClock {
   int64_t Settle(int64_t measured, bool keepPredicted);
 
  private:
-  double LockWidth() const;
+  double LockWidth() const { return kLockShare * bitLength_; }
 
   int bitLength_ = 1;
   int frameLength_ = 1;

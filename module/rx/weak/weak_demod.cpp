@@ -94,6 +94,7 @@ void CWeakRttyDemod::Restart() {
 }
 
 void CWeakRttyDemod::AbandonSearch() {
+  frameLag_ = (dataBits_ + 2) * int64_t{bitLength_} - 1;
   searching_ = false;
   predictedUsable_ = false;
   clock_.Reset(bitLength_, FrameLength());
@@ -116,15 +117,14 @@ void CWeakRttyDemod::Process(int16_t sample) {
   const std::size_t slot = Slot(now_);
   rMark_[slot] = rMark;
   rSpace_[slot] = rSpace;
-  Evaluate();
+  if (now_ - frameLag_ >= earliestStart_) Evaluate();
 }
 
 // Looks at the frame that would start so that its stop bit's first bit
 // period ends at the newest sample.
 void CWeakRttyDemod::Evaluate() {
   const int64_t n = bitLength_;
-  const int64_t start = now_ - (dataBits_ + 2) * n + 1;
-  if (start < earliestStart_) return;
+  const int64_t start = now_ - frameLag_;
 
   const double clean = levels_.CleanEdge();
   const double startBit = LlrAt(start + n - 1);

@@ -118,6 +118,7 @@ class CWeakRttyDemod {
   int stopLength_ = 264;
 
   int64_t now_ = -1;           // index of the newest sample
+  int64_t frameLag_ = 0;       // from a frame's start to the end of its stop bit's first bit
   int64_t earliestStart_ = 0;  // no frame may start before this sample
 
   // The search: opened by the first qualifying start, closed one bit after
