@@ -106,7 +106,7 @@ void BM_Reference(benchmark::State& state) {
 void BM_Fast(benchmark::State& state, const rxfast::FastKernels& kernels) {
   Decode(state, Audio(state.range(0)),
          [&](SampleHistory& h, CRttyDemod& engine, const int16_t* samples, int32_t count) {
-           FastDemod::Feed(h, engine, samples, count, 0, kernels);
+           FastDemod::Feed(h, engine, samples, count, 0, 0, kernels);
          });
 }
 

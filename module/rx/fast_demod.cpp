@@ -6,7 +6,7 @@
 
 #include "module/rx/demod.h"
 #include "module/rx/fast_kernels.h"
-#include "module/rx/receive_path.h"
+#include "module/rx/receive_path.h"  // SampleHistory
 
 namespace {
 
@@ -36,15 +36,20 @@ struct Buffers {
 // itself holds the entry that the next write replaces.
 template <class T>
 void Unroll(const T* ring, int32_t length, int32_t next, int16_t* out) {
-  for (int32_t j = 0; j < length - 1; ++j) out[j] = ring[(next + 1 + j) % length];
+  const int32_t first = next + 1 == length ? 0 : next + 1;
+  // ring[first .. length), then ring[0 .. next) unless first is 0.
+  const int32_t head = std::min(length - first, length - 1);
+  std::copy(ring + first, ring + first + head, out);
+  std::copy(ring, ring + (length - 1 - head), out + head);
 }
 
-// The inverse: `newest` points one past the newest of `length` entries,
-// which go back into the ring so that the oldest sits at `next`.
+// The inverse for a whole ring: `newestEnd` points one past the newest of
+// `length` entries, which go back so that the oldest sits at `next`.
 template <class T>
 void Roll(const int16_t* newestEnd, int32_t length, int32_t next, T* ring) {
   const int16_t* from = newestEnd - length;
-  for (int32_t j = 0; j < length; ++j) ring[(next + j) % length] = from[j];
+  std::copy(from, from + (length - next), ring + next);
+  std::copy(from + (length - next), newestEnd, ring);
 }
 
 int32_t Advance(int32_t position, int64_t count, int32_t length) {
@@ -129,15 +134,18 @@ void FastDemod::RunClock(CRttyDemod& e, const uint64_t* spaceBits, int32_t n) {
 }
 
 void FastDemod::Feed(SampleHistory& history, CRttyDemod& engine, const int16_t* samples,
-                     int32_t count, int32_t gainDb) {
-  Feed(history, engine, samples, count, gainDb, rxfast::BestKernels());
+                     int32_t count, int32_t gainDb, int shift) {
+  Feed(history, engine, samples, count, gainDb, shift, rxfast::BestKernels());
 }
 
 void FastDemod::Feed(SampleHistory& history, CRttyDemod& engine, const int16_t* samples,
-                     int32_t count, int32_t gainDb, const rxfast::FastKernels& kernels) {
+                     int32_t count, int32_t gainDb, int shift, const rxfast::FastKernels& kernels) {
   if (samples == nullptr || count <= 0) return;
-  const int shift = GainShift(gainDb);
   const bool attenuate = gainDb < 0;
+  auto gain = [&](int16_t s) {
+    return attenuate ? static_cast<int16_t>(s >> shift)
+                     : static_cast<int16_t>(static_cast<uint32_t>(s) << shift);
+  };
 
   // The kernels assume the engine's fixed table lengths and ring positions
   // inside them; anything else is run the reference way until it is so (an
@@ -148,7 +156,7 @@ void FastDemod::Feed(SampleHistory& history, CRttyDemod& engine, const int16_t* 
           engine.lowLength_ != kToneRingLength || engine.tonePos_ < 0 ||
           engine.tonePos_ >= kToneRingLength ||
           engine.detectorPos_ >= static_cast<uint32_t>(kDetectorRingLength))) {
-    history.ring[static_cast<size_t>(history.index)] = ApplyGain(*samples, gainDb, shift);
+    history.ring[static_cast<size_t>(history.index)] = gain(*samples);
     engine.ProcessSample(history.ring.data(), history.index);
     if (++history.index >= std::min(engine.preLength_, static_cast<int32_t>(history.ring.size()))) {
       history.index = 0;
@@ -169,11 +177,7 @@ void FastDemod::Feed(SampleHistory& history, CRttyDemod& engine, const int16_t* 
   for (;;) {
     const int32_t n = std::min(count - done, kChunk);
     int16_t* in = b.in + kBandPassHistory;
-    for (int32_t i = 0; i < n; ++i) {
-      const int16_t s = samples[done + i];
-      in[i] = attenuate ? static_cast<int16_t>(s >> shift)
-                        : static_cast<int16_t>(static_cast<uint32_t>(s) << shift);
-    }
+    for (int32_t i = 0; i < n; ++i) in[i] = gain(samples[done + i]);
     // Whatever the kernels read beyond the chunk is defined.
     std::memset(in + n, 0, kKernelSlack * sizeof(int16_t));
     std::memset(b.tone + kToneHistory + n, 0, kKernelSlack * sizeof(int16_t));

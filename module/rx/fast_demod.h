@@ -21,15 +21,17 @@ struct FastKernels;
 
 struct FastDemod {
   // What the receive path does with a block for an existing engine: each
-  // sample, with the gain applied, is written into `history` and run through
+  // sample, with the gain applied (for gainDb < 0 an arithmetic right shift
+  // by `shift`, else a left shift keeping the low 16 bits, as GainShift and
+  // ApplyGain define them), is written into `history` and run through
   // `engine`, whose callbacks get every completed character. Allocates
   // nothing; a state the fast path does not cover (an index outside the
   // engine's ring) is stepped sample by sample until it is.
   static void Feed(SampleHistory& history, CRttyDemod& engine, const int16_t* samples,
-                   int32_t count, int32_t gainDb);
+                   int32_t count, int32_t gainDb, int shift);
   // The same with the given filter kernels, e.g. to check each of them.
   static void Feed(SampleHistory& history, CRttyDemod& engine, const int16_t* samples,
-                   int32_t count, int32_t gainDb, const rxfast::FastKernels& kernels);
+                   int32_t count, int32_t gainDb, int shift, const rxfast::FastKernels& kernels);
 
   // Everything of an engine's state that decoding reads or changes, so that
   // two engines can be compared after the same stream.

@@ -93,7 +93,8 @@ class Pair {
       const auto n = static_cast<int32_t>(
           std::min<size_t>(static_cast<size_t>(blocks[b % blocks.size()]), audio.size() - at));
       FeedOneByOne(referenceHistory_, reference_, audio.data() + at, n, gainDb);
-      FastDemod::Feed(fastHistory_, fast_, audio.data() + at, n, gainDb, kernels_);
+      FastDemod::Feed(fastHistory_, fast_, audio.data() + at, n, gainDb, GainShift(gainDb),
+                      kernels_);
       at += static_cast<size_t>(n);
       ASSERT_EQ(g_fast, g_reference) << "after the block ending at sample " << at;
     }
@@ -272,7 +273,7 @@ TEST(FastDemod, MixingPathsMidStream) {
     const auto n = static_cast<int32_t>(std::min<size_t>(1 + rng() % 700, audio.size() - at));
     FeedOneByOne(pair.referenceHistory(), pair.reference(), audio.data() + at, n, 0);
     if (useFast) {
-      FastDemod::Feed(pair.fastHistory(), pair.fast(), audio.data() + at, n, 0);
+      FastDemod::Feed(pair.fastHistory(), pair.fast(), audio.data() + at, n, 0, 0);
     } else {
       FeedOneByOne(pair.fastHistory(), pair.fast(), audio.data() + at, n, 0);
     }

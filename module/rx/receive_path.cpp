@@ -39,13 +39,13 @@ int16_t ApplyGain(int16_t sample, int32_t gainDb, int shift) {
 void FeedSamples(SampleHistory& history, CRttyDemod* engine, const int16_t* samples, int32_t count,
                  int32_t gainDb) {
   if (samples == nullptr || count <= 0) return;
+  const int shift = GainShift(gainDb);
   if (engine) {
     // Block-wise, with exactly the results of one ProcessSample per sample.
-    FastDemod::Feed(history, *engine, samples, count, gainDb);
+    FastDemod::Feed(history, *engine, samples, count, gainDb, shift);
     return;
   }
   // Without an engine the samples land in the ring and the index stays.
-  const int shift = GainShift(gainDb);
   for (int32_t i = 0; i < count; ++i) {
     history.ring[static_cast<size_t>(history.index)] = ApplyGain(samples[i], gainDb, shift);
   }

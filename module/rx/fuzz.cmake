@@ -1,0 +1,29 @@
+# The fast decode path's differential fuzzer: arbitrary bytes as settings and
+# samples, reference engine against fast path. Its seeds are transmitter
+# frames, written by a small generator at build time.
+set(rx_dir ${PROJECT_SOURCE_DIR}/module/rx)
+set(rx_fast_seeds ${CMAKE_CURRENT_BINARY_DIR}/fast_demod_seeds)
+
+add_executable(fast_demod_seed_writer ${rx_dir}/fast_demod_seed_writer.cpp
+               ${PROJECT_SOURCE_DIR}/module/tx/transmitter.cpp
+               ${PROJECT_SOURCE_DIR}/module/tx/sine_block.cpp)
+target_include_directories(fast_demod_seed_writer PRIVATE ${PROJECT_SOURCE_DIR})
+add_custom_command(OUTPUT ${rx_fast_seeds}.stamp
+                   COMMAND ${CMAKE_COMMAND} -E make_directory ${rx_fast_seeds}
+                   COMMAND fast_demod_seed_writer ${rx_fast_seeds}
+                   COMMAND ${CMAKE_COMMAND} -E touch ${rx_fast_seeds}.stamp
+                   DEPENDS fast_demod_seed_writer
+                   COMMENT "Writing the fast decode path's seed corpus")
+add_custom_target(fast_demod_seeds ALL DEPENDS ${rx_fast_seeds}.stamp)
+
+qz_add_fuzzer(NAME fast_demod_diff_fuzz SEEDS ${rx_fast_seeds} SOURCES
+  ${rx_dir}/fast_demod_diff_fuzz.cpp ${rx_dir}/fast_demod.cpp ${rx_dir}/fast_kernels.cpp
+  ${rx_dir}/fast_kernels_scalar.cpp ${rx_dir}/fast_kernels_sse2.cpp ${rx_dir}/fast_kernels_avx2.cpp
+  ${rx_dir}/demod.cpp ${rx_dir}/bit_timing.cpp)
+target_compile_options(fast_demod_diff_fuzz PRIVATE -O2)
+add_dependencies(fast_demod_diff_fuzz fast_demod_seeds)
+# Comparison tracing in the filters' inner loops would take nearly all the
+# time and find nothing: those loops have fixed bounds.
+set_source_files_properties(${rx_dir}/demod.cpp ${rx_dir}/fast_kernels_scalar.cpp
+                            ${rx_dir}/fast_kernels_sse2.cpp ${rx_dir}/fast_kernels_avx2.cpp
+                            PROPERTIES COMPILE_OPTIONS "-fno-sanitize-coverage=trace-cmp")
