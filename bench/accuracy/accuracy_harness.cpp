@@ -92,6 +92,7 @@ struct Options {
   bool throughput = true;
   int threads = 0;
   std::string commandLine;
+  std::string program;  // argv[0], to run this program's --decode mode
 };
 
 std::vector<int> ParseList(const std::string& s) {
@@ -114,12 +115,15 @@ void Usage() {
       "  --speeds      baud codes to measure (default all eight)\n"
       "  --peer-speeds speeds also decoded by minimodem (default all measured)\n"
       "  --no-peer     leave minimodem out\n"
-      "  --no-throughput  skip the ten-minute throughput measurement");
+      "  --no-throughput  skip the ten-minute throughput measurement\n"
+      "accuracy_harness --decode weak|engine FILE.wav\n"
+      "  prints the text one receiver decodes from a 45.45-baud file of this program");
 }
 
 std::optional<Options> Parse(int argc, char** argv) {
   Options o;
   for (int i = 0; i < argc; ++i) o.commandLine += (i ? " " : "") + std::string(argv[i]);
+  o.program = argv[0];
   for (const SpeedInfo& s : kSpeeds) o.speeds.push_back(s.baudCode);
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -259,9 +263,13 @@ std::vector<int16_t> ReadOwnWav(const std::string& path) {
   return samples;
 }
 
-// A ten-minute 45.45-baud file at 0 dB. Our receivers are timed reading the
-// file and decoding it in-process; minimodem as a whole process (start, file
-// reading, decoding).
+// Runs a shell command with its output thrown away; true when it succeeded.
+bool RunQuietly(const std::string& command) {
+  return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// A ten-minute 45.45-baud file at 0 dB, decoded by each receiver as a whole
+// process: start, file reading, decoding, text output.
 Throughput MeasureThroughput(const Options& o, bool peer) {
   std::u16string text;
   std::vector<int16_t> clean;
@@ -276,9 +284,13 @@ Throughput MeasureThroughput(const Options& o, bool peer) {
   WriteWav(path, AddNoise(clean, 0.0, 99));
   Throughput t;
   t.seconds = static_cast<double>(kTenMinutes) / 8000.0;
-  std::vector<std::function<void()>> jobs = {
-      [&] { (void)DecodeCodes(Decoder::Weak, 455, ReadOwnWav(path)); },
-      [&] { (void)DecodeCodes(Decoder::Engine, 455, ReadOwnWav(path)); }};
+  // Each receiver runs as a process of its own (this program with --decode),
+  // as minimodem does, so start-up and file reading count alike.
+  auto self = [&](const char* decoder) {
+    const std::string command = "'" + o.program + "' --decode " + decoder + " '" + path + "'";
+    return [command] { (void)RunQuietly(command); };
+  };
+  std::vector<std::function<void()>> jobs = {self("weak"), self("engine")};
   if (peer) jobs.push_back([&] { (void)PeerDecode(path, 455); });
   const std::vector<double> best = BestTimes(jobs);
   t.weak = best[0];
@@ -304,13 +316,12 @@ std::string ThroughputTable(const Throughput& t, bool peer) {
   char buf[512];
   std::snprintf(buf, sizeof buf,
                 "| receiver | wall-clock time | times real time |\n|---|---:|---:|\n"
-                "| weak-signal decoder (file read and decoded in-process) | %.3f s | %.0f |\n"
-                "| engine (file read and decoded in-process) | %.3f s | %.0f |\n",
+                "| weak-signal decoder (`accuracy_harness --decode weak FILE`) | %.3f s | %.0f |\n"
+                "| engine (`accuracy_harness --decode engine FILE`) | %.3f s | %.0f |\n",
                 t.weak, t.seconds / t.weak, t.engine, t.seconds / t.engine);
   std::string table = buf;
   if (peer) {
-    std::snprintf(buf, sizeof buf, "| minimodem (whole process) | %.3f s | %.0f |\n", t.peer,
-                  t.seconds / t.peer);
+    std::snprintf(buf, sizeof buf, "| minimodem | %.3f s | %.0f |\n", t.peer, t.seconds / t.peer);
     table += buf;
   }
   return table;
@@ -384,7 +395,8 @@ void WriteDocuments(const Options& o, const std::vector<std::vector<CerCurve>>& 
   if (!throughput.empty()) {
     md +=
         "## Throughput\n\nTen minutes of 45.45-baud signal at 0 dB SNR "
-        "(`throughput_10min.wav`), one thread, best of five runs taken in turns:\n\n" +
+        "(`throughput_10min.wav`), each receiver a whole process on one thread (start, file "
+        "reading, decoding, text output), best of five runs taken in turns:\n\n" +
         throughput + "\n";
   }
   WriteFile(o.docsDir + "/PERFORMANCE.md", md);
@@ -392,7 +404,18 @@ void WriteDocuments(const Options& o, const std::vector<std::vector<CerCurve>>& 
 
 }  // namespace
 
+// accuracy_harness --decode weak|engine FILE.wav: prints the text a receiver
+// decodes from a 45.45-baud file written by this program.
+int DecodeFile(const std::string& decoder, const std::string& path) {
+  const Decoder d = decoder == "engine" ? Decoder::Engine : Decoder::Weak;
+  const std::u16string text = CodesToText(DecodeCodes(d, 455, ReadOwnWav(path)), true);
+  const std::string narrow(text.begin(), text.end());
+  std::fwrite(narrow.data(), 1, narrow.size(), stdout);
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--decode") return DecodeFile(argv[2], argv[3]);
   const std::optional<Options> parsed = Parse(argc, argv);
   if (!parsed) return 2;
   const Options& o = *parsed;

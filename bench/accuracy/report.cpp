@@ -64,7 +64,7 @@ std::optional<double> SnrAtCer(const CerCurve& curve, double target) {
 std::string SnrText(double snr, double lowest, double highest) {
   if (snr == -std::numeric_limits<double>::infinity()) return Format("below %+.0f dB", lowest);
   if (snr == std::numeric_limits<double>::infinity()) return Format("above %+.0f dB", highest);
-  return Format("%+.1f dB", snr);
+  return Format("%+.1f dB", std::round(snr * 10.0) / 10.0);  // no "-0.0"
 }
 
 std::string MarkdownTable(const std::vector<CerCurve>& curves) {

@@ -123,38 +123,11 @@ void CWeakRttyDemod::Process(int16_t sample) {
 // Looks at the frame that would start so that its stop bit's first bit
 // period ends at the newest sample.
 void CWeakRttyDemod::Evaluate() {
-  const int64_t n = bitLength_;
   const int64_t start = now_ - frameLag_;
-
-  const double clean = levels_.CleanEdge();
-  const double startBit = LlrAt(start + n - 1);
-  const double stopBit = LlrAt(now_);
-  const double edge = LlrAt(start - 1) - startBit;
-  const double closeness = clock_.Closeness(start);
-  const bool nearPrediction = closeness >= 0.0;
-  const bool qualifies =
-      startBit < 0.0 && edge > (nearPrediction ? kLockedEdgeShare : kEdgeShare) * clean;
+  const double startBit = LlrAt(start + bitLength_ - 1);
   const bool predicted = clock_.HasPrediction() && start == clock_.Predicted();
-
-  if (qualifies || predicted) {
-    // The decision margin summed over the frame.
-    double score = edge + stopBit;
-    for (int64_t bit = 1; bit <= dataBits_; ++bit) {
-      score += std::fabs(LlrAt(start + (bit + 1) * n - 1));
-    }
-    if (predicted) {
-      predictedUsable_ = clock_.Steady() && startBit < kStandInShare * clean && stopBit > 0.0;
-      predictedScore_ = score;
-    }
-    const double prior = nearPrediction ? kPriorShare * clean * closeness : 0.0;
-    if (qualifies && (!searching_ || score + prior > bestScore_ + bestPrior_)) {
-      searching_ = true;
-      windowEnd_ = start + n;
-      bestStart_ = start;
-      bestScore_ = score;
-      bestPrior_ = prior;
-    }
-  }
+  // Only a start bit that reads space qualifies; most candidates end here.
+  if (startBit < 0.0 || predicted) Score(start, startBit, predicted);
 
   if (searching_ && start >= windowEnd_) {
     Commit();
@@ -164,6 +137,36 @@ void CWeakRttyDemod::Evaluate() {
     bestStart_ = clock_.Predicted();
     bestScore_ = predictedScore_;
     Commit();
+  }
+}
+
+void CWeakRttyDemod::Score(int64_t start, double startBit, bool predicted) {
+  const int64_t n = bitLength_;
+  const double clean = levels_.CleanEdge();
+  const double edge = LlrAt(start - 1) - startBit;
+  const double closeness = clock_.Closeness(start);
+  const bool nearPrediction = closeness >= 0.0;
+  const bool qualifies =
+      startBit < 0.0 && edge > (nearPrediction ? kLockedEdgeShare : kEdgeShare) * clean;
+  if (!qualifies && !predicted) return;
+
+  // The decision margin summed over the frame.
+  const double stopBit = LlrAt(now_);
+  double score = edge + stopBit;
+  for (int64_t bit = 1; bit <= dataBits_; ++bit) {
+    score += std::fabs(LlrAt(start + (bit + 1) * n - 1));
+  }
+  if (predicted) {
+    predictedUsable_ = clock_.Steady() && startBit < kStandInShare * clean && stopBit > 0.0;
+    predictedScore_ = score;
+  }
+  const double prior = nearPrediction ? kPriorShare * clean * closeness : 0.0;
+  if (qualifies && (!searching_ || score + prior > bestScore_ + bestPrior_)) {
+    searching_ = true;
+    windowEnd_ = start + n;
+    bestStart_ = start;
+    bestScore_ = score;
+    bestPrior_ = prior;
   }
 }
 

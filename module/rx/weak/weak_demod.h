@@ -90,6 +90,8 @@ class CWeakRttyDemod {
   void Restart();
   void AbandonSearch();
   void Evaluate();
+  // Scores a start whose start bit reads space, or the predicted one.
+  void Score(int64_t start, double startBit, bool predicted);
   void Commit();
   void Deliver(unsigned value) const;
   static std::size_t Slot(int64_t sample) {
