@@ -126,7 +126,7 @@ void CWeakRttyDemod::Evaluate() {
   const int64_t start = now_ - frameLag_;
   const double startBit = LlrAt(start + bitLength_ - 1);
   const bool predicted = clock_.HasPrediction() && start == clock_.Predicted();
-  // Only a start bit that reads space qualifies; most candidates end here.
+  // Only a start whose start bit reads space can qualify.
   if (startBit < 0.0 || predicted) Score(start, startBit, predicted);
 
   if (searching_ && start >= windowEnd_) {
