@@ -13,3 +13,8 @@ set_source_files_properties(${qz_fast_rx_sources} TARGET_DIRECTORY qz_module_cor
 
 qz_add_gtest(NAME rx_fast_demod_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/fast_demod_test.cpp
              LIBS qz_module_core)
+# The test replaces the global operator new/delete with malloc/free to count
+# allocations; GCC's inliner then flags the pair as mismatched, wrongly.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(rx_fast_demod_test PRIVATE -Wno-mismatched-new-delete)
+endif()

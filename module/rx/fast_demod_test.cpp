@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,6 +18,23 @@
 #include "module/rx/fast_kernels.h"
 #include "module/rx/receive_path.h"
 #include "module/tx/transmitter.h"
+
+// Counts the allocations of this program, to prove the fast path makes none.
+namespace {
+long g_allocations = 0;
+}  // namespace
+
+void* operator new(std::size_t size) {
+  ++g_allocations;
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
 
 namespace {
 
@@ -311,6 +330,29 @@ TEST(FastDemod, EveryKernelSet) {
       pair.ExpectSame();
     }
   }
+}
+
+// Whole decode-job blocks through the fast path allocate nothing.
+unsigned g_counted = 0;
+void CountOnly(unsigned) {
+  ++g_counted;
+}
+
+TEST(FastDemod, AllocatesNothing) {
+  const Settings s;
+  const std::vector<int16_t> audio = Signal(s, 20, 0.5, 3000.0, 91);
+  CRttyDemod engine;
+  engine.SetCallbacks(&CountOnly, &CountOnly);
+  engine.SetPolarity(s.polarity);
+  engine.SetDataBits(s.bits);
+  engine.SetBaud(s.baud);
+  SampleHistory history;
+  const long before = g_allocations;
+  for (size_t at = 0; at + 8000 <= audio.size(); at += 8000) {
+    FastDemod::Feed(history, engine, audio.data() + at, 8000, 0, 0);
+  }
+  EXPECT_EQ(g_allocations, before);
+  EXPECT_GT(g_counted, 10u);
 }
 
 #if defined(__x86_64__)
