@@ -377,7 +377,7 @@ void WriteDocuments(const Options& o, const std::vector<std::vector<CerCurve>>& 
         "sent text, summed over the trials. Shift codes are frames too, and a lost one can "
         "cost a word: at 45.45 baud the ideal receiver reaches 1% CER at -7.5 dB on this "
         "text, where losing 1% of its frames alone would take about -7.8 dB. In the plots, "
-        "points without any error are left out (a log scale has no zero).\n\n";
+        "points without any error or below 0.01% are left out.\n\n";
   const std::u16string letters = kLettersText;
   md += "Text: `" + std::string(reference.begin(), reference.end()) + "`\n\n";
   md += "At 45.45 baud a second table uses a text of the same kind in letters only (" +

@@ -173,13 +173,13 @@ std::string SvgPlot(const std::vector<CerCurve>& curves, const std::string& titl
   svg += "<rect x=\"" + Format("%.1f", kLeft) + "\" y=\"" + Format("%.1f", kTop) + "\" width=\"" +
          Format("%.1f", plotW) + "\" height=\"" + Format("%.1f", plotH) +
          "\" fill=\"none\" stroke=\"black\"/>\n";
-  // One polyline per curve; runs of error-free points are left out, since a
-  // zero has no place on a log scale.
+  // One polyline per curve; error-free points (a zero has no place on a log
+  // scale) and points below the plot are left out, and break the line.
   for (std::size_t i = 0; i < curves.size(); ++i) {
     const std::string colour = kColours[i % std::size(kColours)];
     std::string path;
     for (const CerPoint& p : curves[i].points) {
-      if (p.errors == 0) {
+      if (p.errors == 0 || LogCer(p) < kMinLog) {
         if (!path.empty()) {
           svg += "<polyline fill=\"none\" stroke-width=\"2\" stroke=\"" + colour + "\" points=\"" +
                  path + "\"/>\n";
