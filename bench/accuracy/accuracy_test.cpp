@@ -9,6 +9,7 @@
 
 #include "bench/accuracy/awgn.h"
 #include "bench/accuracy/edit_distance.h"
+#include "bench/accuracy/freq_shift.h"
 #include "bench/accuracy/in_process.h"
 #include "bench/accuracy/report.h"
 #include "bench/accuracy/wav_out.h"
@@ -110,6 +111,38 @@ TEST(InProcess, EveryReceiverReadsTheCleanTransmission) {
   const std::vector<int16_t> clean = EncodeTransmission(text, 455, 0.08);
   for (Decoder d : {Decoder::Engine, Decoder::Weak, Decoder::Ideal}) {
     EXPECT_EQ(CodesToText(DecodeCodes(d, 455, clean), true), text) << static_cast<int>(d);
+  }
+}
+
+TEST(ShiftFrequency, MovesAToneByTheOffsetAndKeepsItsPowerAndPhase) {
+  // A tone at f comes out as the tone at f + offset with the same amplitude
+  // and starting phase: anything left after subtracting that tone (an image,
+  // a wrong delay, a wrong gain) counts as error. The ends, where the
+  // transformer runs off the signal, are left out.
+  constexpr double kAmplitude = 3000.0, kPhase = 0.7;
+  auto tone = [&](double hz, std::size_t n) {
+    return kAmplitude *
+           std::cos(2.0 * std::numbers::pi * hz * static_cast<double>(n) / 8000.0 + kPhase);
+  };
+  struct Case {
+    double hz, offset;
+  } cases[] = {{2125.0, 10.0}, {2125.0, -10.0}, {2295.0, 10.0}, {2295.0, -10.0}, {1000.0, 250.0}};
+  for (const Case& c : cases) {
+    std::vector<int16_t> in(16000);
+    for (std::size_t n = 0; n < in.size(); ++n)
+      in[n] = static_cast<int16_t>(std::lround(tone(c.hz, n)));
+    const std::vector<int16_t> out = ShiftFrequency(in, c.offset);
+    ASSERT_EQ(out.size(), in.size());
+    double power = 0.0, error = 0.0;
+    for (std::size_t n = 1000; n < in.size() - 1000; ++n) {
+      power += static_cast<double>(out[n]) * out[n];
+      const double d = out[n] - tone(c.hz + c.offset, n);
+      error += d * d;
+    }
+    const double count = static_cast<double>(in.size() - 2000);
+    EXPECT_NEAR(10.0 * std::log10(power / count / (kAmplitude * kAmplitude / 2.0)), 0.0, 0.01)
+        << c.hz << " " << c.offset;
+    EXPECT_LT(error / power, 1e-5) << c.hz << " " << c.offset;
   }
 }
 
