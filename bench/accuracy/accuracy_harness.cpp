@@ -5,7 +5,9 @@
 // bandwidth) with fixed seeds over several trials, and each noisy signal is
 // decoded by the fixed-point engine, the weak-signal decoder and, where
 // installed, minimodem (from the WAV file written for it). The character error
-// rate is the edit distance to the text over the text's length.
+// rate is the edit distance to the text over the text's length. At 45.45
+// baud the text is also sent 10 Hz below and above the receivers' tuning, to
+// show what a small tuning error costs each of them.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -22,10 +24,12 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "bench/accuracy/awgn.h"
 #include "bench/accuracy/edit_distance.h"
+#include "bench/accuracy/freq_shift.h"
 #include "bench/accuracy/in_process.h"
 #include "bench/accuracy/peer.h"
 #include "bench/accuracy/report.h"
@@ -83,9 +87,11 @@ const char* SpeedName(int code) {
 
 struct Options {
   std::string outDir = "accuracy-out";
-  std::string docsDir;  // empty: no documents
-  int trials = 60;      // at 45.45 baud
-  int otherTrials = 5;  // at the other speeds
+  std::string docsDir;    // empty: no documents
+  int trials = 60;        // at 45.45 baud
+  int otherTrials = 5;    // at the other speeds
+  int tuningTrials = 20;  // per offset in the tuning-error runs
+  bool tuning = true;
   std::vector<int> speeds;
   std::vector<int> peerSpeeds;  // default: every speed measured
   bool peer = true;
@@ -107,7 +113,8 @@ void Usage() {
   std::puts(
       "usage: accuracy_harness [--out DIR] [--docs DIR] [--trials N] [--other-trials N]\n"
       "                        [--speeds 375,455,...] [--peer-speeds 455,...] [--no-peer]\n"
-      "                        [--no-throughput] [--threads N]\n"
+      "                        [--no-throughput] [--tuning-trials N] [--no-tuning]\n"
+      "                        [--threads N]\n"
       "  --out DIR     noisy WAV files and results.csv (default accuracy-out)\n"
       "  --docs DIR    also write PERFORMANCE.md and the SVG plots into DIR\n"
       "  --trials N    noise trials per SNR at 45.45 baud (default 60)\n"
@@ -116,6 +123,8 @@ void Usage() {
       "  --peer-speeds speeds also decoded by minimodem (default all measured)\n"
       "  --no-peer     leave minimodem out\n"
       "  --no-throughput  skip the ten-minute throughput measurement\n"
+      "  --tuning-trials N  trials per SNR and offset in the tuning-error runs (default 20)\n"
+      "  --no-tuning   skip the 45.45-baud runs tuned -10, 0 and +10 Hz off\n"
       "accuracy_harness --decode weak|engine FILE.wav\n"
       "  prints the text one receiver decodes from a 45.45-baud file of this program");
 }
@@ -136,11 +145,14 @@ std::optional<Options> Parse(int argc, char** argv) {
       o.peer = false;
     } else if (a == "--no-throughput") {
       o.throughput = false;
+    } else if (a == "--no-tuning") {
+      o.tuning = false;
     } else if (a == "--help" || a == "-h") {
       Usage();
       std::exit(0);
     } else if ((a == "--out" || a == "--docs" || a == "--trials" || a == "--other-trials" ||
-                a == "--speeds" || a == "--peer-speeds" || a == "--threads") &&
+                a == "--speeds" || a == "--peer-speeds" || a == "--threads" ||
+                a == "--tuning-trials") &&
                (v = value())) {
       if (a == "--out") o.outDir = *v;
       if (a == "--docs") o.docsDir = *v;
@@ -148,6 +160,7 @@ std::optional<Options> Parse(int argc, char** argv) {
       if (a == "--other-trials") o.otherTrials = std::max(1, std::atoi(v->c_str()));
       if (a == "--speeds") o.speeds = ParseList(*v);
       if (a == "--peer-speeds") o.peerSpeeds = ParseList(*v);
+      if (a == "--tuning-trials") o.tuningTrials = std::max(1, std::atoi(v->c_str()));
       if (a == "--threads") o.threads = std::max(1, std::atoi(v->c_str()));
     } else {
       std::fprintf(stderr, "accuracy_harness: bad argument '%s'\n", a.c_str());
@@ -184,13 +197,16 @@ constexpr const char* kColumnNames[kColumns] = {"engine", "weak", "minimodem", "
 constexpr Decoder kInProcess[] = {Decoder::Engine, Decoder::Weak, Decoder::Ideal};
 constexpr Column kInProcessColumn[] = {kEngine, kWeak, kIdeal};
 
-// One table: a speed and a text.
+// One table: a speed, a text and how far the signal lies off the receivers'
+// tuning.
 struct Measurement {
   int baudCode;
-  std::string label;  // "45.45", "45.45, letters only"
+  std::string label;  // "45.45", "45.45, letters only", "-10 Hz"
   std::u16string text;
   int trials;
   bool letters;
+  bool tuning = false;  // one of the tuning-error runs
+  int offsetHz = 0;
 };
 
 struct Job {
@@ -199,7 +215,11 @@ struct Job {
   bool letters;
   std::size_t snrIndex;
   int trial;
+  bool tuning = false;
+  int offsetHz = 0;
 };
+
+constexpr int kTuningOffsets[] = {-10, 0, 10};
 
 struct Outcome {
   std::size_t errors[kColumns] = {};
@@ -212,15 +232,19 @@ double SnrAt(std::size_t i) {
   return kSnrTop - static_cast<double>(i);
 }
 
+// The tuning-error runs reuse the noise of the plain runs (the seed leaves
+// the offset out), so the loss compares the same noise at each offset.
 uint64_t SeedFor(const Job& j) {
   return 0x5EED0000ull + 1000003ull * static_cast<uint64_t>(j.baudCode) + 7919ull * j.snrIndex +
          static_cast<uint64_t>(j.trial) + (j.letters ? 0x100000000ull : 0);
 }
 
 std::string WavPath(const Options& o, const Job& j) {
-  char name[96];
-  std::snprintf(name, sizeof name, "rtty_%d%s_snr%+03.0f_t%02d.wav", j.baudCode,
-                j.letters ? "_letters" : "", SnrAt(j.snrIndex), j.trial);
+  char tune[32] = "";
+  if (j.tuning) std::snprintf(tune, sizeof tune, "_tune%+03dHz", j.offsetHz);
+  char name[128];
+  std::snprintf(name, sizeof name, "rtty_%d%s%s_snr%+03.0f_t%02d.wav", j.baudCode,
+                j.letters ? "_letters" : "", tune, SnrAt(j.snrIndex), j.trial);
   return o.outDir + "/" + name;
 }
 
@@ -327,10 +351,30 @@ std::string ThroughputTable(const Throughput& t, bool peer) {
   return table;
 }
 
+// The "Tuning error" section: the method, the summary and the CER tables.
+std::string TuningSection(const Options& o, const std::string& table, const std::string& cer) {
+  return "## Tuning error\n\n"
+         "At 45.45 baud the same transmission is moved 10 Hz down and 10 Hz up in frequency "
+         "(mark 2115/2135 Hz, space 2285/2305 Hz) while every receiver stays tuned to 2125/2295 "
+         "Hz. The whole signal is shifted before the noise is added: it is made analytic with "
+         "a 255-tap Hilbert transformer and mixed with a complex tone of the offset, which "
+         "keeps its power, timing and shape, with no image. Each offset, 0 Hz included, is "
+         "measured with " +
+         std::to_string(o.tuningTrials) +
+         " trials per SNR (fewer than above, to keep the run short) on the same noise "
+         "as the first " +
+         std::to_string(o.tuningTrials) +
+         " trials of the table above, so the loss compares the receivers on identical "
+         "noise. The loss is the SNR at 1% CER at the offset minus that at 0 Hz. For scale: "
+         "a filter matched to one 22 ms bit passes a tone 10 Hz off at sinc(10 Hz x 22 ms) = "
+         "0.92 of its amplitude, which costs the ideal receiver about 0.7 dB.\n\n" +
+         table + "\n" + cer;
+}
+
 // docs/PERFORMANCE.md and its two plots.
 void WriteDocuments(const Options& o, const std::vector<std::vector<CerCurve>>& perSpeed,
                     const std::string& summary, const std::string& tables,
-                    const std::string& throughput) {
+                    const std::string& tuning, const std::string& throughput) {
   std::vector<CerCurve> at45, weak;
   for (const std::vector<CerCurve>& curves : perSpeed) {
     for (const CerCurve& c : curves) {
@@ -392,6 +436,7 @@ void WriteDocuments(const Options& o, const std::vector<std::vector<CerCurve>>& 
       "## Character error rate per speed\n\nCER in percent; 0 means no error in all "
       "trials.\n\n" +
       tables;
+  if (!tuning.empty()) md += tuning;
   if (!throughput.empty()) {
     md +=
         "## Throughput\n\nTen minutes of 45.45-baud signal at 0 dB SNR "
@@ -433,23 +478,35 @@ int main(int argc, char** argv) {
   if (std::find(o.speeds.begin(), o.speeds.end(), 455) != o.speeds.end()) {
     measurements.push_back(
         {455, "45.45, letters only", kLettersText, std::max(1, o.trials / 2), true});
+    for (int offset : kTuningOffsets) {
+      if (!o.tuning) break;
+      char label[32];
+      std::snprintf(label, sizeof label, "%+d Hz", offset);
+      measurements.push_back(
+          {455, offset ? label : "0 Hz", kText, o.tuningTrials, false, true, offset});
+    }
   }
 
   // The transmitter's phase carries over from one transmission to the next,
   // so all signals are made here, before the workers start, always all of
   // them and in the same order: a signal does not depend on which speeds a
   // run measures.
-  std::map<std::pair<int, bool>, std::vector<int16_t>> clean;
+  // Keyed by baud code, letters only, and offset in Hz.
+  std::map<std::tuple<int, bool, int>, std::vector<int16_t>> clean;
   for (const SpeedInfo& speed : kSpeeds) {
-    clean[{speed.baudCode, false}] = EncodeTransmission(kText, speed.baudCode, kLevel);
+    clean[{speed.baudCode, false, 0}] = EncodeTransmission(kText, speed.baudCode, kLevel);
   }
-  clean[{455, true}] = EncodeTransmission(kLettersText, 455, kLevel);
+  clean[{455, true, 0}] = EncodeTransmission(kLettersText, 455, kLevel);
+  for (int offset : kTuningOffsets) {
+    if (offset) clean[{455, false, offset}] = ShiftFrequency(clean[{455, false, 0}], offset);
+  }
 
   std::vector<Job> jobs;
   for (std::size_t m = 0; m < measurements.size(); ++m) {
     for (std::size_t s = 0; s < kSnrCount; ++s) {
       for (int t = 0; t < measurements[m].trials; ++t) {
-        jobs.push_back({m, measurements[m].baudCode, measurements[m].letters, s, t});
+        const Measurement& me = measurements[m];
+        jobs.push_back({m, me.baudCode, me.letters, s, t, me.tuning, me.offsetHz});
       }
     }
   }
@@ -466,7 +523,7 @@ int main(int argc, char** argv) {
       const Job& j = jobs[i];
       const std::u16string& reference = measurements[j.measurement].text;
       const std::vector<int16_t> noisy =
-          AddNoise(clean[{j.baudCode, j.letters}], SnrAt(j.snrIndex), SeedFor(j));
+          AddNoise(clean[{j.baudCode, j.letters, j.offsetHz}], SnrAt(j.snrIndex), SeedFor(j));
       const std::string path = WavPath(o, j);
       if (!WriteWav(path, noisy)) {
         std::lock_guard<std::mutex> lock(logMutex);
@@ -506,7 +563,8 @@ int main(int argc, char** argv) {
   std::ofstream csv(o.outDir + "/results.csv");
   csv << "baud_code,text,snr_db,trial,decoder,errors,characters\n";
   std::vector<std::vector<CerCurve>> perSpeed;
-  std::string tables;
+  std::vector<TuningRun> perOffset;
+  std::string tables, tuningTables;
   for (std::size_t m = 0; m < measurements.size(); ++m) {
     const Measurement& me = measurements[m];
     std::vector<CerCurve> curves;
@@ -520,21 +578,35 @@ int main(int argc, char** argv) {
           p.errors += outcomes[i].errors[c];
           p.characters += me.text.size();
           any = true;
-          csv << me.baudCode << (me.letters ? ",letters," : ",contest,") << SnrAt(s) << ','
-              << jobs[i].trial << ',' << kColumnNames[c] << ',' << outcomes[i].errors[c] << ','
-              << me.text.size() << '\n';
+          csv << me.baudCode << (me.letters ? ",letters" : ",contest")
+              << (me.tuning ? (me.offsetHz > 0 ? "_+" : "_") + std::to_string(me.offsetHz) + "Hz,"
+                            : ",")
+              << SnrAt(s) << ',' << jobs[i].trial << ',' << kColumnNames[c] << ','
+              << outcomes[i].errors[c] << ',' << me.text.size() << '\n';
         }
         curve.points.push_back(p);
       }
       if (any) curves.push_back(curve);
     }
-    tables += "### " + me.label + " baud (" + std::to_string(me.trials) + " trials per SNR, " +
-              std::to_string(static_cast<std::size_t>(me.trials) * me.text.size()) +
-              " characters)\n\n" + MarkdownTable(curves) + "\n";
+    const std::string count = std::to_string(me.trials) + " trials per SNR, " +
+                              std::to_string(static_cast<std::size_t>(me.trials) * me.text.size()) +
+                              " characters";
+    if (me.tuning) {
+      tuningTables += "### " + me.label + " off (" + count + ")\n\n" + MarkdownTable(curves) + "\n";
+      perOffset.push_back({me.offsetHz, curves});
+      continue;
+    }
+    tables += "### " + me.label + " baud (" + count + ")\n\n" + MarkdownTable(curves) + "\n";
     perSpeed.push_back(curves);
   }
   const std::string summary = SummaryTable(perSpeed);
   std::printf("%s\n%s", summary.c_str(), tables.c_str());
+  std::string tuning;
+  if (!perOffset.empty()) {
+    const std::string table = TuningTable(perOffset);
+    std::printf("\ntuning error at 45.45 baud:\n%s", table.c_str());
+    tuning = TuningSection(o, table, tuningTables);
+  }
   std::fprintf(stderr, "decoding took %.1f s on %u threads\n", elapsed, threads);
 
   std::string throughput;
@@ -542,6 +614,6 @@ int main(int argc, char** argv) {
     throughput = ThroughputTable(MeasureThroughput(o, peer), peer);
     std::printf("\nten minutes of 45.45 baud at 0 dB:\n%s", throughput.c_str());
   }
-  if (!o.docsDir.empty()) WriteDocuments(o, perSpeed, summary, tables, throughput);
+  if (!o.docsDir.empty()) WriteDocuments(o, perSpeed, summary, tables, tuning, throughput);
   return 0;
 }

@@ -124,6 +124,65 @@ std::string SummaryTable(const std::vector<std::vector<CerCurve>>& perSpeed) {
   return md;
 }
 
+std::string TuningTable(const std::vector<TuningRun>& runs) {
+  std::vector<std::string> decoders;
+  for (const TuningRun& r : runs) {
+    for (const CerCurve& c : r.curves) {
+      if (std::find(decoders.begin(), decoders.end(), c.decoder) == decoders.end()) {
+        decoders.push_back(c.decoder);
+      }
+    }
+  }
+  auto offsetText = [](int hz) { return hz ? Format("%+.0f Hz", hz) : std::string("0 Hz"); };
+  std::string md = "| receiver |";
+  std::string rule = "|---|";
+  for (const TuningRun& r : runs) {
+    md += " " + offsetText(r.offsetHz) + " |";
+    rule += "---:|";
+  }
+  for (const TuningRun& r : runs) {
+    if (r.offsetHz == 0) continue;
+    md += " loss at " + offsetText(r.offsetHz) + " |";
+    rule += "---:|";
+  }
+  md += "\n" + rule + "\n";
+  // The SNR at 1% CER of one decoder in one run, if that run has the decoder.
+  auto snrOf = [](const TuningRun& r, const std::string& d) -> std::optional<double> {
+    for (const CerCurve& c : r.curves) {
+      if (c.decoder == d) return SnrAtCer(c, 0.01);
+    }
+    return std::nullopt;
+  };
+  for (const std::string& d : decoders) {
+    md += "| " + d + " |";
+    std::optional<double> reference;
+    for (const TuningRun& r : runs) {
+      if (r.offsetHz == 0) reference = snrOf(r, d);
+    }
+    for (const TuningRun& r : runs) {
+      std::string cell;
+      for (const CerCurve& c : r.curves) {
+        const auto snr = c.decoder == d ? SnrAtCer(c, 0.01) : std::nullopt;
+        if (snr) cell = SnrText(*snr, Lowest(c), Highest(c));
+      }
+      md += " " + cell + " |";
+    }
+    for (const TuningRun& r : runs) {
+      if (r.offsetHz == 0) continue;
+      const auto snr = snrOf(r, d);
+      std::string cell;
+      if (snr && reference && std::isfinite(*snr) && std::isfinite(*reference)) {
+        // Rounded as the SNRs are, so the loss is their printed difference.
+        const double loss = std::round(*snr * 10.0) / 10.0 - std::round(*reference * 10.0) / 10.0;
+        cell = Format("%+.1f dB", std::round(loss * 10.0) / 10.0);
+      }
+      md += " " + cell + " |";
+    }
+    md += "\n";
+  }
+  return md;
+}
+
 std::string SvgPlot(const std::vector<CerCurve>& curves, const std::string& title) {
   double lo = 0, hi = 0;
   bool first = true;

@@ -41,6 +41,18 @@ std::string MarkdownTable(const std::vector<CerCurve>& curves);
 // One row per speed, one column per decoder: the SNR at 1% CER.
 std::string SummaryTable(const std::vector<std::vector<CerCurve>>& perSpeed);
 
+// The curves of one run with the signal `offsetHz` off the receivers' tuning.
+struct TuningRun {
+  int offsetHz = 0;
+  std::vector<CerCurve> curves;
+};
+
+// One row per decoder: the SNR at 1% CER at each offset, then the loss in dB
+// at each non-zero offset against the 0 Hz run (a positive loss means more
+// signal is needed). A loss is left blank where an SNR is off the measured
+// range or the 0 Hz run is missing.
+std::string TuningTable(const std::vector<TuningRun>& runs);
+
 // An SVG line plot of CER (log scale, 1e-4 to 1) against SNR.
 std::string SvgPlot(const std::vector<CerCurve>& curves, const std::string& title);
 
