@@ -106,6 +106,32 @@ TEST(SnrAtCer, InterpolatesTheCrossingInLogCer) {
   EXPECT_FALSE(SnrAtCer(CerCurve{}, 0.01));
 }
 
+TEST(TuningTable, GivesTheLossAgainstZeroOffsetPerReceiver) {
+  // 0.1% CER down to +2 dB, 10% from 0 dB: 1% at +1 dB, halfway in log CER,
+  // then moved by `at` dB.
+  auto curve = [](const char* decoder, double at) {
+    CerCurve c{decoder, "", {}};
+    for (double snr = 4.0; snr >= -4.0; snr -= 2.0) {
+      c.points.push_back({snr + at, snr > 0 ? std::size_t{1} : std::size_t{100}, 1000});
+    }
+    return c;
+  };
+  CerCurve deaf{"b", "", {{4, 500, 1000}, {2, 600, 1000}}};  // above 1% everywhere
+  const std::vector<TuningRun> runs = {{-10, {curve("a", 2.0), deaf}},
+                                       {0, {curve("a", 0.0), curve("b", -1.0)}},
+                                       {10, {curve("a", -0.5), curve("b", 1.0)}}};
+  const std::string table = TuningTable(runs);
+  EXPECT_NE(table.find("| receiver | -10 Hz | 0 Hz | +10 Hz | loss at -10 Hz | loss at +10 Hz |"),
+            std::string::npos)
+      << table;
+  EXPECT_NE(table.find("| a | +3.0 dB | +1.0 dB | +0.5 dB | +2.0 dB | -0.5 dB |"),
+            std::string::npos)
+      << table;
+  // No loss can be given for a run that never reaches 1% CER on its range.
+  EXPECT_NE(table.find("| b | above +4 dB | +0.0 dB | +2.0 dB |  | +2.0 dB |"), std::string::npos)
+      << table;
+}
+
 TEST(InProcess, EveryReceiverReadsTheCleanTransmission) {
   const std::u16string text = u"CQ TEST DE QZ1ABC 599-001 K";
   const std::vector<int16_t> clean = EncodeTransmission(text, 455, 0.08);
