@@ -18,7 +18,9 @@ inline std::string BinDir() {
   return dir ? dir : ".";
 }
 
-inline std::string ModulePath() { return BinDir() + "/QZ_RTTY.so"; }
+inline std::string ModulePath() {
+  return BinDir() + "/QZ_RTTY.so";
+}
 
 // A fresh, empty registry directory for the lifetime of the object.
 class ScopedRegistryDir {

@@ -10,6 +10,10 @@ extern "C" QZ_EXPORT int QZ_CALL GetQZSetup(QZSetupInfo* info) {
   return 1;
 }
 
-extern "C" QZ_EXPORT double QZ_CALL GetQZInternalFrequency(void) { return 8000.0; }
+extern "C" QZ_EXPORT double QZ_CALL GetQZInternalFrequency(void) {
+  return 8000.0;
+}
 
-extern "C" QZ_EXPORT int QZ_CALL HasQZData(void) { return 0; }
+extern "C" QZ_EXPORT int QZ_CALL HasQZData(void) {
+  return 0;
+}

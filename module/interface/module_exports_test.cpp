@@ -23,8 +23,8 @@ std::set<std::string> DynamicExports(const std::string& path) {
     // posix format: "<name> <type> <value> [<size>]"; demangled names hold blanks,
     // so cut at the type letter that follows the name.
     auto paren = text.rfind(')');
-    std::string name = paren != std::string::npos ? text.substr(0, paren + 1)
-                                                  : text.substr(0, text.find(' '));
+    std::string name =
+        paren != std::string::npos ? text.substr(0, paren + 1) : text.substr(0, text.find(' '));
     names.insert(name);
   }
   pclose(pipe);
@@ -37,11 +37,11 @@ TEST(ModuleExports, TableHoldsExactlyTheContract) {
   for (const std::string& name : found) {
     (name.rfind("CReadConfig::", 0) == 0 ? members : plain).insert(name);
   }
-  EXPECT_EQ(plain, (std::set<std::string>{
-                       "GetQZSetup", "InitQZMode", "EncodeQZDataW", "EncodeQZDataA",
-                       "DecodeQZDataW", "DecodeQZDataA", "GetQZTwiddle", "GetQZInternalFrequency",
-                       "GetQZToolbar", "DoQZCommand", "InvokeQZSetup", "SaveQZUserData",
-                       "LoadQZUserData", "InvokeQZFunc1", "HasQZData"}));
+  EXPECT_EQ(plain, (std::set<std::string>{"GetQZSetup", "InitQZMode", "EncodeQZDataW",
+                                          "EncodeQZDataA", "DecodeQZDataW", "DecodeQZDataA",
+                                          "GetQZTwiddle", "GetQZInternalFrequency", "GetQZToolbar",
+                                          "DoQZCommand", "InvokeQZSetup", "SaveQZUserData",
+                                          "LoadQZUserData", "InvokeQZFunc1", "HasQZData"}));
   std::set<std::string> member_names;
   for (const std::string& m : members) {
     std::string name = m.substr(0, m.find('('));

@@ -100,8 +100,7 @@ QZ_EXPORT int QZ_CALL EncodeQZDataA(int16_t* samples, int capacity, const char* 
 // terminated). Returns the characters written. Characters may come out one or
 // more calls after the samples that carried them; a final call with no
 // samples drains what is queued.
-QZ_EXPORT int QZ_CALL DecodeQZDataW(const int16_t* samples, int count, char16_t* out,
-                                    int capacity);
+QZ_EXPORT int QZ_CALL DecodeQZDataW(const int16_t* samples, int count, char16_t* out, int capacity);
 
 // As DecodeQZDataW with a narrow buffer of `capacity` bytes, each character
 // up to U+00FF becoming one byte. Returns the bytes written, or -1 when a
