@@ -364,7 +364,7 @@ std::string TuningSection(const Options& o, const std::string& table, const std:
          " trials per SNR (fewer than above, to keep the run short) on the same noise "
          "as the first " +
          std::to_string(o.tuningTrials) +
-         " trials of the table above, so the loss compares the receivers on identical "
+         " trials of the 45.45-baud table above, so the loss compares the receivers on identical "
          "noise. The loss is the SNR at 1% CER at the offset minus that at 0 Hz. For scale: "
          "a filter matched to one 22 ms bit passes a tone 10 Hz off at sinc(10 Hz x 22 ms) = "
          "0.92 of its amplitude, which costs the ideal receiver about 0.7 dB.\n\n" +
