@@ -19,22 +19,7 @@
 #include "module/rx/receive_path.h"
 #include "module/tx/transmitter.h"
 
-// Counts the allocations of this program, to prove the fast path makes none.
-namespace {
-long g_allocations = 0;
-}  // namespace
-
-void* operator new(std::size_t size) {
-  ++g_allocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
+#include "testing/allocation_counter.h"  // proves the fast path allocates nothing
 
 namespace {
 
@@ -347,11 +332,11 @@ TEST(FastDemod, AllocatesNothing) {
   engine.SetDataBits(s.bits);
   engine.SetBaud(s.baud);
   SampleHistory history;
-  const long before = g_allocations;
+  const long before = qztest::g_allocations;
   for (size_t at = 0; at + 8000 <= audio.size(); at += 8000) {
     FastDemod::Feed(history, engine, audio.data() + at, 8000, 0, 0);
   }
-  EXPECT_EQ(g_allocations, before);
+  EXPECT_EQ(qztest::g_allocations, before);
   EXPECT_GT(g_counted, 10u);
 }
 

@@ -19,22 +19,7 @@
 #include "module/interface/settings.h"
 #include "module/tx/tone_check.h"
 
-// Counts the allocations of this program, to prove the wide path makes none.
-namespace {
-int g_allocations = 0;
-}  // namespace
-
-void* operator new(std::size_t size) {
-  ++g_allocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
+#include "testing/allocation_counter.h"  // proves the wide path allocates nothing
 
 namespace {
 
@@ -375,11 +360,11 @@ TEST_F(Transmitter, WidePathAndIdleSignalsAllocateNothing) {
   for (int bits : {5, 7, 8, 16}) {
     for (bool steady : {false, true}) {
       Configure(375, bits, true, true, steady, !steady);
-      const int before = g_allocations;
+      const long before = qztest::g_allocations;
       int n = EncodeQZDataW(block.data(), 16000, text.data(), static_cast<int>(text.size()));
       n += GetQZTwiddle(block.data(), 16000);
       EXPECT_GT(n, 0);
-      EXPECT_EQ(g_allocations, before) << bits << " bits";
+      EXPECT_EQ(qztest::g_allocations, before) << bits << " bits";
     }
   }
 }
