@@ -1,12 +1,17 @@
-// Decode throughput of the reference engine and the receive-path intake, in
-// samples per second, at 45.45 baud with five-bit frames (the defaults).
+// Decode throughput of the reference engine and the fast path the module
+// decodes with, in samples per second, at 45.45 baud with five-bit frames: a
+// clean signal, a noisy one and pure noise (argument 0, 1, 2), whole paths
+// and each filter stage on its own.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <vector>
 
 #include "module/rx/demod.h"
+#include "module/rx/fast_demod.h"
+#include "module/rx/fast_kernels.h"
 #include "module/rx/receive_path.h"
 #include "module/tx/transmitter.h"
 
@@ -15,14 +20,19 @@ namespace {
 constexpr int32_t kBaud = 455;
 constexpr int32_t kBits = 5;
 constexpr bool kPolarity = true;
-constexpr int kBlock = 8000;  // what the bench's decode job passes per call
+constexpr int32_t kBlock = 8000;  // what the bench's decode job passes per call
+constexpr size_t kSamples = 80000;
 
 long g_characters = 0;
 void Count(unsigned) {
   ++g_characters;
 }
 
-// Ten seconds of back-to-back frames of varied codes from the transmitter.
+int16_t Clip(double v) {
+  return static_cast<int16_t>(std::lround(std::fmax(-32768.0, std::fmin(32767.0, v))));
+}
+
+// Ten seconds of frames of varied codes from the transmitter.
 std::vector<int16_t> CleanSignal() {
   SetTxReverse(false);
   SetTxPolarity(kPolarity);
@@ -30,26 +40,41 @@ std::vector<int16_t> CleanSignal() {
   SetTxBaud(kBaud);
   std::vector<int16_t> audio;
   std::vector<int16_t> frame(4000);
-  for (unsigned code = 0; audio.size() < 80000; code = (code * 7 + 3) % 32) {
+  for (unsigned code = 0; audio.size() < kSamples; code = (code * 7 + 3) % 32) {
     const int n = TransmitCodeWord(code, frame.data(), static_cast<int>(frame.size()));
     audio.insert(audio.end(), frame.begin(), frame.begin() + n);
   }
+  audio.resize(kSamples);
   return audio;
 }
 
-// Ten seconds of Gaussian noise: a stream of false starts and framing errors.
-std::vector<int16_t> Noise() {
+// The same at half scale with Gaussian noise.
+std::vector<int16_t> NoisySignal() {
+  std::vector<int16_t> audio = CleanSignal();
   std::mt19937 rng(2024);
-  std::normal_distribution<double> gauss(0.0, 6000.0);
-  std::vector<int16_t> audio(80000);
-  for (int16_t& s : audio) {
-    const double v = gauss(rng);
-    s = static_cast<int16_t>(v > 32767.0 ? 32767.0 : v < -32768.0 ? -32768.0 : v);
-  }
+  std::normal_distribution<double> gauss(0.0, 5000.0);
+  for (int16_t& s : audio) s = Clip(0.5 * s + gauss(rng));
   return audio;
 }
 
-void Decode(benchmark::State& state, const std::vector<int16_t>& audio) {
+// Gaussian noise alone: a stream of false starts and framing errors.
+std::vector<int16_t> Noise() {
+  std::mt19937 rng(2025);
+  std::normal_distribution<double> gauss(0.0, 6000.0);
+  std::vector<int16_t> audio(kSamples);
+  for (int16_t& s : audio) s = Clip(gauss(rng));
+  return audio;
+}
+
+void Rates(benchmark::State& state, size_t samples) {
+  const double total = static_cast<double>(state.iterations()) * static_cast<double>(samples);
+  state.counters["samples/s"] = benchmark::Counter(total, benchmark::Counter::kIsRate);
+  state.counters["s/sample"] =
+      benchmark::Counter(total, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+template <class FeedBlock>
+void Decode(benchmark::State& state, const std::vector<int16_t>& audio, FeedBlock feed) {
   CRttyDemod engine;
   engine.SetCallbacks(&Count, &Count);
   engine.SetPolarity(kPolarity);
@@ -59,34 +84,86 @@ void Decode(benchmark::State& state, const std::vector<int16_t>& audio) {
   g_characters = 0;
   for (auto _ : state) {
     for (size_t at = 0; at < audio.size(); at += kBlock) {
-      FeedSamples(history, &engine, audio.data() + at, kBlock, 0);
+      feed(history, engine, audio.data() + at, kBlock);
     }
     benchmark::ClobberMemory();
   }
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(audio.size()));
-  state.counters["samples/s"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * static_cast<double>(audio.size()),
-      benchmark::Counter::kIsRate);
-  state.counters["realtime_x"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * static_cast<double>(audio.size()) / 8000.0,
-      benchmark::Counter::kIsRate);
-  state.counters["chars_per_pass"] =
+  Rates(state, audio.size());
+  state.counters["chars/pass"] =
       static_cast<double>(g_characters) / static_cast<double>(state.iterations());
 }
 
-void BM_DecodeClean(benchmark::State& state) {
-  static const std::vector<int16_t> audio = CleanSignal();
-  Decode(state, audio);
+void OneByOne(SampleHistory& h, CRttyDemod& engine, const int16_t* samples, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) {
+    h.ring[static_cast<size_t>(h.index)] = samples[i];
+    engine.ProcessSample(h.ring.data(), h.index);
+    if (++h.index >= engine.PreFilterLength()) h.index = 0;
+  }
 }
 
-void BM_DecodeNoise(benchmark::State& state) {
-  static const std::vector<int16_t> audio = Noise();
-  Decode(state, audio);
+const std::vector<int16_t>& Audio(int64_t which) {
+  static const std::vector<int16_t> clean = CleanSignal();
+  static const std::vector<int16_t> noisy = NoisySignal();
+  static const std::vector<int16_t> noise = Noise();
+  return which == 0 ? clean : which == 1 ? noisy : noise;
 }
 
-BENCHMARK(BM_DecodeClean)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodeNoise)->Unit(benchmark::kMillisecond);
+void BM_Reference(benchmark::State& state) {
+  Decode(state, Audio(state.range(0)), OneByOne);
+}
+
+void BM_Fast(benchmark::State& state, const rxfast::FastKernels& kernels) {
+  Decode(state, Audio(state.range(0)),
+         [&](SampleHistory& h, CRttyDemod& engine, const int16_t* samples, int32_t count) {
+           FastDemod::Feed(h, engine, samples, count, 0, 0, kernels);
+         });
+}
+
+// One stage over 1024-sample chunks of the signal.
+void BM_Stage(benchmark::State& state, const rxfast::FastKernels& kernels, int stage) {
+  constexpr int32_t kChunk = 1024;
+  const std::vector<int16_t>& audio = Audio(1);
+  std::vector<int16_t> in(audio.begin(), audio.begin() + kChunk + 256);
+  std::vector<int16_t> tone(kChunk + 256);
+  for (size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<int16_t>(in[i] >> 6);
+  std::vector<int16_t> out(kChunk + 64);
+  std::vector<uint64_t> bits(kChunk / 64);
+  for (auto _ : state) {
+    if (stage == 0) kernels.bandPassLimit(in.data(), kChunk, out.data());
+    if (stage == 1) kernels.toneEnergy(tone.data(), kChunk, out.data());
+    if (stage == 2) kernels.lowPassLevels(tone.data(), kChunk, kPolarity, bits.data());
+    benchmark::ClobberMemory();
+  }
+  Rates(state, kChunk);
+}
+
+void Register() {
+  benchmark::RegisterBenchmark("Reference", BM_Reference)
+      ->DenseRange(0, 2)
+      ->Unit(benchmark::kMillisecond);
+  std::vector<const rxfast::FastKernels*> sets = {&rxfast::ScalarKernels()};
+#if defined(__x86_64__)
+  sets.push_back(&rxfast::Sse2Kernels());
+  if (rxfast::HasAvx2()) sets.push_back(&rxfast::Avx2Kernels());
+#endif
+  for (const rxfast::FastKernels* k : sets) {
+    benchmark::RegisterBenchmark((std::string("Fast/") + k->name).c_str(), BM_Fast, std::cref(*k))
+        ->DenseRange(0, 2)
+        ->Unit(benchmark::kMillisecond);
+    const char* stages[] = {"BandPass", "ToneEnergy", "LowPass"};
+    for (int s = 0; s < 3; ++s) {
+      benchmark::RegisterBenchmark((std::string(stages[s]) + "/" + k->name).c_str(), BM_Stage,
+                                   std::cref(*k), s);
+    }
+  }
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  Register();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
