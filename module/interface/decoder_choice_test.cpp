@@ -14,12 +14,15 @@
 #include "module/interface/settings.h"
 #include "module/interface/startup.h"
 #include "testing/loaded_module.h"
-#include "testing/round_trip_texts.h"
+#include "testing/round_trip.h"
 
 namespace {
 
 using Stored = std::map<std::string, int32_t>;
 
+using qztest::Decode;
+using qztest::DrainAll;
+using qztest::Encode;
 using qztest::IdleChar;
 using qztest::kSpeeds;
 using qztest::TextFor;
@@ -32,19 +35,6 @@ void Store(const Stored& values) {
   }
 }
 
-// Empties both queues, whatever the framing.
-void DrainAll() {
-  RttySettings& s = ModuleSettings();
-  const int32_t bits = s.bits;
-  std::vector<char16_t> sink(4096);
-  for (int32_t b : {16, 8}) {
-    s.bits = b;
-    while (DecodeQZDataW(nullptr, 0, sink.data(), 4096) > 0) {
-    }
-  }
-  s.bits = bits;
-}
-
 // Stores `values` and starts the module on them, from empty queues and both
 // shifts in letters.
 void Start(const Stored& values) {
@@ -53,32 +43,6 @@ void Start(const Stored& values) {
   DrainAll();
   SetRxShift(Shift::Letters);
   ResetTxShift();
-}
-
-// Idle lead-in, the text one character per call (as the bench sends it), idle tail.
-std::vector<int16_t> Encode(const std::u16string& text) {
-  std::vector<int16_t> audio;
-  std::vector<int16_t> block(16000);
-  auto append = [&](int n) { audio.insert(audio.end(), block.begin(), block.begin() + n); };
-  append(GetQZTwiddle(block.data(), 8000));
-  for (char16_t ch : text) append(EncodeQZDataW(block.data(), 16000, &ch, 1));
-  append(GetQZTwiddle(block.data(), 8000));
-  return audio;
-}
-
-// Decodes in blocks of `block` samples with the given capacity, then drains.
-std::u16string Decode(const std::vector<int16_t>& audio, size_t block = 8000, int capacity = 4096) {
-  std::u16string text;
-  std::vector<char16_t> out(static_cast<size_t>(capacity));
-  for (size_t at = 0; at < audio.size(); at += block) {
-    const int n = static_cast<int>(std::min(audio.size() - at, block));
-    text.append(out.data(),
-                static_cast<size_t>(DecodeQZDataW(audio.data() + at, n, out.data(), capacity)));
-  }
-  for (int r; (r = DecodeQZDataW(nullptr, 0, out.data(), capacity)) > 0;) {
-    text.append(out.data(), static_cast<size_t>(r));
-  }
-  return text;
 }
 
 // The received text without the idle characters around it.
@@ -109,7 +73,7 @@ TEST_P(WeakRoundTrip, TextComesBackWithoutErrors) {
   const std::u16string sent = TextFor(bits);
   // Block sizes and capacities vary from case to case: the history index and
   // the drains must carry over between calls.
-  constexpr size_t kBlocks[] = {1, 73, 1000, 8000, 16000};
+  constexpr int kBlocks[] = {1, 73, 1000, 8000, 16000};
   constexpr int kCapacities[] = {4096, 1, 3};
   const auto pick = static_cast<size_t>(baud / 10 + bits + (polarity ? 2 : 0) + (reverse ? 1 : 0));
   EXPECT_EQ(WithoutIdle(Decode(Encode(sent), kBlocks[pick % 5], kCapacities[pick % 3]), bits),

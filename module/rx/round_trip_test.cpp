@@ -12,10 +12,13 @@
 #include "module/interface/startup.h"
 #include "module/rx/demod.h"
 #include "testing/loaded_module.h"
-#include "testing/round_trip_texts.h"
+#include "testing/round_trip.h"
 
 namespace {
 
+using qztest::Decode;
+using qztest::DrainAll;
+using qztest::Encode;
 using qztest::IdleChar;
 using qztest::kSpeeds;
 using qztest::TextFor;
@@ -53,46 +56,6 @@ class InProcessModule {
   }
   ~InProcessModule() { DrainAll(); }
 
-  static void DrainAll() {
-    RttySettings& s = ModuleSettings();
-    const int32_t bits = s.bits;
-    std::vector<char16_t> sink(4096);
-    for (int32_t b : {16, 8}) {
-      s.bits = b;
-      while (DecodeQZDataW(nullptr, 0, sink.data(), 4096) > 0) {
-      }
-    }
-    s.bits = bits;
-  }
-
-  // Idle lead-in, the text one character per call (as the bench sends it),
-  // idle tail.
-  static std::vector<int16_t> Encode(const std::u16string& text) {
-    std::vector<int16_t> audio;
-    std::vector<int16_t> block(16000);
-    auto append = [&](int n) { audio.insert(audio.end(), block.begin(), block.begin() + n); };
-    append(GetQZTwiddle(block.data(), 8000));
-    for (char16_t ch : text) append(EncodeQZDataW(block.data(), 16000, &ch, 1));
-    append(GetQZTwiddle(block.data(), 8000));
-    return audio;
-  }
-
-  // Decodes in blocks of `block` samples with the given capacity, then drains.
-  static std::u16string Decode(const std::vector<int16_t>& audio, int block, int capacity) {
-    std::u16string text;
-    std::vector<char16_t> out(static_cast<size_t>(capacity));
-    for (size_t at = 0; at < audio.size(); at += static_cast<size_t>(block)) {
-      const int n = static_cast<int>(std::min(audio.size() - at, static_cast<size_t>(block)));
-      const int r = DecodeQZDataW(audio.data() + at, n, out.data(), capacity);
-      EXPECT_LE(r, capacity);
-      text.append(out.data(), static_cast<size_t>(r));
-    }
-    for (int r; (r = DecodeQZDataW(nullptr, 0, out.data(), capacity)) > 0;) {
-      text.append(out.data(), static_cast<size_t>(r));
-    }
-    return text;
-  }
-
  private:
   qztest::ScopedRegistryDir registry_;
 };
@@ -120,7 +83,7 @@ TEST_P(RoundTrip, TextComesBack) {
   const auto [baud, bits, polarity, reverse] = GetParam();
   InProcessModule module({baud, bits, polarity, reverse});
   const std::u16string sent = TextFor(bits);
-  const std::vector<int16_t> audio = InProcessModule::Encode(sent);
+  const std::vector<int16_t> audio = Encode(sent);
   ASSERT_FALSE(audio.empty());
   // Block sizes and capacities vary from case to case.
   constexpr int kBlocks[] = {1, 73, 1000, 8000, 16000};
@@ -130,7 +93,7 @@ TEST_P(RoundTrip, TextComesBack) {
   const int block = kBlocks[pick % 5];
   const int capacity = kCapacities[pick % 3];
   SCOPED_TRACE("blocks of " + std::to_string(block) + ", capacity " + std::to_string(capacity));
-  ExpectReceived(InProcessModule::Decode(audio, block, capacity), sent, bits, polarity);
+  ExpectReceived(Decode(audio, block, capacity), sent, bits, polarity);
 }
 
 std::string CaseName(const ::testing::TestParamInfo<Params>& info) {
@@ -152,8 +115,7 @@ TEST(RoundTripTiming, FortyFiveAndFortyFivePointFourFiveShareOneClock) {
       InProcessModule module({tx, bits, true, false});
       ModuleEngine()->SetBaud(rx);
       const std::u16string sent = TextFor(bits);
-      ExpectReceived(InProcessModule::Decode(InProcessModule::Encode(sent), 8000, 4096), sent, bits,
-                     true);
+      ExpectReceived(Decode(Encode(sent), 8000, 4096), sent, bits, true);
     }
   }
 }
@@ -167,13 +129,13 @@ TEST(RoundTripQueues, SixteenBitIdleFramesWaitForAByteFraming) {
   const int idle = GetQZTwiddle(block.data(), 5000);  // whole frames of 998 samples
   ASSERT_EQ(idle % 998, 0);
   std::vector<int16_t> audio(block.begin(), block.begin() + idle);
-  const std::vector<int16_t> text = InProcessModule::Encode(sent);
+  const std::vector<int16_t> text = Encode(sent);
   audio.insert(audio.end(), text.begin(), text.end());
   audio.resize(audio.size() + 400);  // silence (mark) flushes the last stop bit through the filters
-  EXPECT_EQ(InProcessModule::Decode(audio, 8000, 4096), sent);
+  EXPECT_EQ(Decode(audio, 8000, 4096), sent);
   ModuleSettings().bits = 8;
   // The lead-in above, plus the eight-frame lead-in and tail that Encode adds.
-  const std::u16string bytes = InProcessModule::Decode({}, 8000, 4096);
+  const std::u16string bytes = Decode({}, 8000, 4096);
   EXPECT_EQ(bytes.size(), static_cast<size_t>(idle / 998 + 2 * 8));
   EXPECT_EQ(bytes, std::u16string(bytes.size(), u'\xFF'));
 }
@@ -188,10 +150,10 @@ TEST(RoundTripGain, GainBringsAWeakSignalBack) {
   for (const Case& c : {Case{0, false}, Case{19, true}, Case{25, true}}) {
     InProcessModule module({455, 8, false, false});
     const std::u16string sent = u"weak signal";
-    std::vector<int16_t> audio = InProcessModule::Encode(sent);
+    std::vector<int16_t> audio = Encode(sent);
     for (int16_t& s : audio) s = static_cast<int16_t>(s / 64);
     ModuleSettings().gain = c.gain;
-    const std::u16string got = InProcessModule::Decode(audio, 8000, 4096);
+    const std::u16string got = Decode(audio, 8000, 4096);
     if (c.decoded) {
       ExpectReceived(got, sent, 8, false);
     } else {

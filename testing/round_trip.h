@@ -1,0 +1,83 @@
+// Shared by the in-process round-trip tests: the speeds, a text per framing
+// that exercises its character set, what idle frames decode to, and encoding
+// and decoding through the module's exports as the bench calls them.
+#ifndef QZ_TESTING_ROUND_TRIP_H
+#define QZ_TESTING_ROUND_TRIP_H
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "module/interface/qzmode.h"
+#include "module/interface/settings.h"
+
+namespace qztest {
+
+inline constexpr int32_t kSpeeds[] = {375, 450, 455, 500, 569, 742, 1500, 3000};
+
+inline std::u16string TextFor(int32_t bits) {
+  switch (bits) {
+    case 5:
+      return u"RYRY CQ DE K1ABC 599 73 ?-/";
+    case 7:
+      return u"Hello, World! {~} 0123";
+    case 8:
+      return u"Gr\u00FC\u00DFe: \u00BD \u00BFQu\u00E9? \u00FE\u0080";
+    default:
+      return u"\u03A9\u03BC\u03AD\u03B3\u03B1 \u0416\u0438\u0437\u043D\u044C \u263A "
+             u"\u65E5\u672C \uFFFE";
+  }
+}
+
+// The character an idle frame (all data bits mark) decodes to, if any.
+inline char16_t IdleChar(int32_t bits) {
+  return bits == 7 ? u'\x7F' : bits == 8 ? u'\xFF' : 0;
+}
+
+// Empties both character queues, whatever the current framing.
+inline void DrainAll() {
+  RttySettings& s = ModuleSettings();
+  const int32_t bits = s.bits;
+  std::vector<char16_t> sink(4096);
+  for (int32_t b : {16, 8}) {
+    s.bits = b;
+    while (DecodeQZDataW(nullptr, 0, sink.data(), 4096) > 0) {
+    }
+  }
+  s.bits = bits;
+}
+
+// Idle lead-in, the text one character per call (as the bench sends it), idle tail.
+inline std::vector<int16_t> Encode(const std::u16string& text) {
+  std::vector<int16_t> audio;
+  std::vector<int16_t> block(16000);
+  auto append = [&](int n) { audio.insert(audio.end(), block.begin(), block.begin() + n); };
+  append(GetQZTwiddle(block.data(), 8000));
+  for (char16_t ch : text) append(EncodeQZDataW(block.data(), 16000, &ch, 1));
+  append(GetQZTwiddle(block.data(), 8000));
+  return audio;
+}
+
+// Decodes in blocks of `block` samples with the given capacity, then drains.
+inline std::u16string Decode(const std::vector<int16_t>& audio, int block = 8000,
+                             int capacity = 4096) {
+  std::u16string text;
+  std::vector<char16_t> out(static_cast<size_t>(capacity));
+  for (size_t at = 0; at < audio.size(); at += static_cast<size_t>(block)) {
+    const int n = static_cast<int>(std::min(audio.size() - at, static_cast<size_t>(block)));
+    const int r = DecodeQZDataW(audio.data() + at, n, out.data(), capacity);
+    EXPECT_LE(r, capacity);
+    text.append(out.data(), static_cast<size_t>(r));
+  }
+  for (int r; (r = DecodeQZDataW(nullptr, 0, out.data(), capacity)) > 0;) {
+    text.append(out.data(), static_cast<size_t>(r));
+  }
+  return text;
+}
+
+}  // namespace qztest
+
+#endif
