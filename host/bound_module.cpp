@@ -3,6 +3,7 @@
 #include <cuchar>
 #include <cwchar>
 
+#include "host/resident_toolkit.h"
 #include "platform/modules/shared_library.h"
 
 namespace qz::bench {
@@ -28,6 +29,7 @@ bool BoundModule::Bind(const std::string& path) {
   Unbind();
   library_ = modules::SharedLibrary::Open(path);
   if (!library_) return false;
+  KeepToolkitResident();
   if (auto init = library_->Function<PFN_InitQZMode>("InitQZMode")) init(kSampleRate);
   const modules::SharedLibrary& lib = *library_;
   fn_.getInternalFrequency = lib.Function<PFN_GetQZInternalFrequency>("GetQZInternalFrequency");

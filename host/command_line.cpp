@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include <QByteArray>
-#include <QString>
 #include <algorithm>
 #include <optional>
 
@@ -14,17 +12,13 @@
 #include "host/module_list.h"
 #include "host/profile.h"
 #include "platform/modules/shared_library.h"
+#include "platform/text/text.h"
 
 namespace qz::bench {
 namespace {
 
-std::u16string FromUtf8(const std::string& s) {
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())).toStdU16String();
-}
-
-std::string ToUtf8(const std::u16string& s) {
-  return QString::fromStdU16String(s).toUtf8().toStdString();
-}
+using text::Utf16ToUtf8;
+using text::Utf8ToUtf16;
 
 // Messages as "qzbench: text" lines.
 class StderrMessages : public MessageSink {
@@ -54,7 +48,7 @@ class ConsoleUi : public JobUi {
   }
   void SetPosition(int64_t position) override { Draw(position); }
   void AppendText(const std::u16string& text) override {
-    const std::string utf8 = ToUtf8(text);
+    const std::string utf8 = Utf16ToUtf8(text);
     EndBar();
     std::fwrite(utf8.data(), 1, utf8.size(), out_);
     std::fflush(out_);
@@ -181,13 +175,13 @@ std::optional<size_t> SelectModule(const std::vector<ModuleEntry>& entries, cons
     return std::nullopt;
   }
   if (o.module) {
-    auto chosen = ChooseModule(entries, FromUtf8(*o.module));
+    auto chosen = ChooseModule(entries, Utf8ToUtf16(*o.module));
     if (!chosen) messages.Show("no module matches '" + *o.module + "'", MessageIcon::Warning);
     return chosen;
   }
   const std::string stored = LoadChoices().module;
   if (!stored.empty()) {
-    if (auto chosen = ChooseModule(entries, FromUtf8(stored))) return chosen;
+    if (auto chosen = ChooseModule(entries, Utf8ToUtf16(stored))) return chosen;
   }
   return ChooseModule(entries, {});
 }
@@ -199,7 +193,7 @@ int ListModules(const std::vector<ModuleEntry>& entries, std::FILE* out, Message
   }
   for (size_t i : DisplayOrder(entries)) {
     const ModuleEntry& e = entries[i];
-    std::fprintf(out, "%s\t%s%s\n", ToUtf8(e.DisplayName()).c_str(), e.fileName.c_str(),
+    std::fprintf(out, "%s\t%s%s\n", Utf16ToUtf8(e.DisplayName()).c_str(), e.fileName.c_str(),
                  e.HasAudioInterface() ? "" : "\t(no audio interface)");
   }
   return kExitOk;
@@ -217,7 +211,7 @@ int Encode(BoundModule& module, const Options& o, std::FILE* in, std::FILE* out,
   } else {
     for (size_t i = 0; i < o.operands.size(); ++i) utf8 += (i ? " " : "") + o.operands[i];
   }
-  const std::u16string text = FromUtf8(utf8);
+  const std::u16string text = Utf8ToUtf16(utf8);
   if (text.empty()) {
     messages.Show("no text to encode", MessageIcon::Warning);
     return kExitFailed;

@@ -1,13 +1,13 @@
-// qzbench: the test bench for mode modules. Without arguments it opens its
-// window; with a command it runs the same jobs on the command line, without
-// starting any GUI.
+// qzbench: the test bench for mode modules. With a command it runs the jobs
+// on the command line and never loads a GUI library; without arguments it
+// becomes the window program (qzbench-window beside it).
 #include <clocale>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "host/bench_app.h"
 #include "host/command_line.h"
+#include "host/window_program.h"
 
 int main(int argc, char** argv) {
   if (argc > 1) {
@@ -16,5 +16,5 @@ int main(int argc, char** argv) {
     return qz::bench::RunCommandLine(std::vector<std::string>(argv + 1, argv + argc), stdin, stdout,
                                      stderr);
   }
-  return qz::bench::CBenchApp().Run(argc, argv);
+  return qz::bench::RunWindowProgram(argv, stderr);
 }

@@ -1,9 +1,10 @@
 #include "host/module_list.h"
 
-#include <QString>
 #include <algorithm>
 
+#include "host/resident_toolkit.h"
 #include "platform/modules/shared_library.h"
+#include "platform/text/text.h"
 
 namespace qz::bench {
 
@@ -18,6 +19,7 @@ std::vector<ModuleEntry> DiscoverModules(const std::string& dir) {
   for (const std::string& name : modules::ListModuleFiles(dir)) {
     auto library = modules::SharedLibrary::Open(modules::LibraryPath(dir, name));
     if (!library) continue;
+    KeepToolkitResident();
     auto getSetup = library->Function<PFN_GetQZSetup>("GetQZSetup");
     if (!getSetup) continue;
     ModuleEntry entry;
@@ -29,27 +31,19 @@ std::vector<ModuleEntry> DiscoverModules(const std::string& dir) {
   return entries;
 }
 
-namespace {
-
-QString Folded(const std::u16string& s) {
-  return QString::fromStdU16String(s).toCaseFolded();
-}
-
-}  // namespace
-
 std::vector<size_t> DisplayOrder(const std::vector<ModuleEntry>& entries) {
-  std::vector<QString> keys;
-  for (const ModuleEntry& e : entries) keys.push_back(Folded(e.DisplayName()));
+  std::vector<std::u16string> names;
+  for (const ModuleEntry& e : entries) names.push_back(e.DisplayName());
   std::vector<size_t> order(entries.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(),
-                   [&keys](size_t a, size_t b) { return QString::compare(keys[a], keys[b]) < 0; });
+  std::stable_sort(order.begin(), order.end(), [&names](size_t a, size_t b) {
+    return text::CompareIgnoringCase(names[a], names[b]) < 0;
+  });
   return order;
 }
 
 bool ChoiceMatches(const std::u16string& displayName, const std::u16string& choice) {
-  return QString::fromStdU16String(displayName)
-      .startsWith(QString::fromStdU16String(choice), Qt::CaseInsensitive);
+  return text::StartsWithIgnoringCase(displayName, choice);
 }
 
 std::optional<size_t> ChooseModule(const std::vector<ModuleEntry>& entries,

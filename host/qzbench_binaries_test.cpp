@@ -1,0 +1,98 @@
+// The two programs as built: qzbench, the command line, loads no Qt library;
+// run without arguments it becomes qzbench-window, found beside the real file.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "testing/loaded_module.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The DT_NEEDED entries of an ELF file, as readelf lists them.
+std::vector<std::string> NeededLibraries(const std::string& path) {
+  std::vector<std::string> needed;
+  FILE* pipe = popen(("readelf -d '" + path + "'").c_str(), "r");
+  if (!pipe) return needed;
+  std::array<char, 4096> line{};
+  while (fgets(line.data(), line.size(), pipe)) {
+    // " 0x0000000000000001 (NEEDED)  Shared library: [libc.so.6]"
+    const std::string text(line.data());
+    const size_t open = text.find('[');
+    if (text.find("(NEEDED)") == std::string::npos || open == std::string::npos) continue;
+    needed.push_back(text.substr(open + 1, text.find(']', open) - open - 1));
+  }
+  pclose(pipe);
+  return needed;
+}
+
+bool AnyQt(const std::vector<std::string>& libraries) {
+  for (const std::string& name : libraries) {
+    if (name.find("Qt") != std::string::npos) return true;
+  }
+  return false;
+}
+
+TEST(QzbenchBinaries, CommandLineNeedsNoQtLibrary) {
+  const std::vector<std::string> cli = NeededLibraries(qztest::BinDir() + "/qzbench");
+  ASSERT_FALSE(cli.empty()) << "readelf found no NEEDED entries";
+  EXPECT_FALSE(AnyQt(cli)) << ::testing::PrintToString(cli);
+  // The same reading does see Qt where it is linked.
+  EXPECT_TRUE(AnyQt(NeededLibraries(qztest::BinDir() + "/qzbench-window")));
+}
+
+struct Outcome {
+  int status = -1;
+  std::string err;
+};
+
+// Runs `program` without arguments and without a display, so that the window
+// program, once reached, explains itself and ends at once.
+Outcome RunWithoutArguments(const std::string& program, const std::string& errFile) {
+  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" + program +
+                              "' </dev/null >/dev/null 2>'" + errFile + "'";
+  const int raw = std::system(command.c_str());
+  Outcome o;
+  o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  std::FILE* f = std::fopen(errFile.c_str(), "r");
+  if (f) {
+    std::array<char, 4096> buffer{};
+    size_t n = 0;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0) o.err.append(buffer.data(), n);
+    std::fclose(f);
+  }
+  return o;
+}
+
+TEST(QzbenchBinaries, WithoutArgumentsStartsTheWindowProgramBesideIt) {
+  char pattern[] = "/tmp/qzbench-binaries-XXXXXX";
+  const fs::path dir = mkdtemp(pattern);
+  const fs::path real = fs::path(qztest::BinDir()) / "qzbench";
+  fs::create_symlink(real, dir / "linked");  // still finds the window beside the real file
+  fs::copy_file(real, dir / "copied");       // a directory without the window program
+
+  const std::string window = "no display to open the window on";
+  const std::string missing = "cannot start the window program " +
+                              (dir / "qzbench-window").string() + ": No such file or directory";
+  struct Case {
+    fs::path program;
+    std::string message;
+  };
+  const Case cases[] = {{real, window}, {dir / "linked", window}, {dir / "copied", missing}};
+  for (const Case& c : cases) {
+    const Outcome o = RunWithoutArguments(c.program, (dir / "err").string());
+    EXPECT_EQ(o.status, 1) << c.program;
+    EXPECT_NE(o.err.find(c.message), std::string::npos) << c.program << ": " << o.err;
+    EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << o.err;  // one line
+  }
+  fs::remove_all(dir);
+}
+
+}  // namespace

@@ -1,0 +1,39 @@
+#include "host/window_program.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "host/command_line.h"
+
+namespace qz::bench {
+
+std::string WindowProgramPath() {
+  // /proc/self/exe rather than argv[0]: it names the real file even when
+  // qzbench was found on PATH or through a symbolic link.
+  std::string self(4096, '\0');
+  const ssize_t n = readlink("/proc/self/exe", self.data(), self.size());
+  if (n <= 0 || static_cast<size_t>(n) >= self.size()) return {};
+  self.resize(static_cast<size_t>(n));
+  const size_t slash = self.rfind('/');
+  if (slash == std::string::npos) return {};
+  return self.substr(0, slash + 1) + kWindowProgramName;
+}
+
+int RunWindowProgram(char** argv, std::FILE* err) {
+  const std::string path = WindowProgramPath();
+  if (path.empty()) {
+    std::fprintf(err, "qzbench: cannot find the directory of %s: %s\n", kWindowProgramName,
+                 std::strerror(errno));
+    return kExitFailed;
+  }
+  execv(path.c_str(), argv);
+  std::fprintf(err,
+               "qzbench: cannot start the window program %s: %s; the command line works "
+               "without it, see: qzbench --help\n",
+               path.c_str(), std::strerror(errno));
+  return kExitFailed;
+}
+
+}  // namespace qz::bench
