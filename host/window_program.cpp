@@ -14,11 +14,14 @@ std::string WindowProgramPath() {
   // qzbench was found on PATH or through a symbolic link.
   std::string self(4096, '\0');
   const ssize_t n = readlink("/proc/self/exe", self.data(), self.size());
-  if (n <= 0 || static_cast<size_t>(n) >= self.size()) return {};
+  if (n < 0) return {};
+  if (static_cast<size_t>(n) >= self.size()) {
+    errno = ENAMETOOLONG;
+    return {};
+  }
   self.resize(static_cast<size_t>(n));
-  const size_t slash = self.rfind('/');
-  if (slash == std::string::npos) return {};
-  return self.substr(0, slash + 1) + kWindowProgramName;
+  // The link is an absolute path, so it has a slash.
+  return self.substr(0, self.rfind('/') + 1) + kWindowProgramName;
 }
 
 int RunWindowProgram(char** argv, std::FILE* err) {

@@ -11,7 +11,7 @@ namespace qz::bench {
 inline constexpr const char* kWindowProgramName = "qzbench-window";
 
 // The window program in the directory of the running executable; empty when
-// that directory cannot be found.
+// that directory cannot be found, with errno set.
 std::string WindowProgramPath();
 
 // Replaces this process with the window program, handing `argv` on as it is.
