@@ -5,31 +5,22 @@
 #include <cstring>
 
 #include "module/rx/demod.h"
+#include "module/rx/fast_demod_filter.h"
 #include "module/rx/fast_kernels.h"
 #include "module/rx/receive_path.h"  // SampleHistory
 
 namespace {
 
+using rxfast::Buffers;
+using rxfast::Gain;
 using rxfast::kBandPassHistory;
+using rxfast::kChainHistory;
+using rxfast::kDetectorRingLength;
 using rxfast::kKernelSlack;
 using rxfast::kLowPassHistory;
+using rxfast::kSampleRingLength;
 using rxfast::kToneHistory;
-
-// Samples per pass through the kernels: every buffer stays in L1.
-constexpr int32_t kChunk = 1024;
-
-constexpr int32_t kSampleRingLength = kBandPassHistory + 1;
-constexpr int32_t kToneRingLength = kToneHistory + 1;
-constexpr int32_t kDetectorRingLength = kLowPassHistory + 1;
-
-// Linear buffers for one pass: each filter's history, the chunk, and the
-// spare entries the kernels may read.
-struct Buffers {
-  alignas(32) int16_t in[kBandPassHistory + kChunk + kKernelSlack];
-  alignas(32) int16_t tone[kToneHistory + kChunk + kKernelSlack];
-  alignas(32) int16_t det[kLowPassHistory + kChunk + kKernelSlack];
-  uint64_t spaceBits[kChunk / 64];
-};
+using rxfast::kToneRingLength;
 
 // The filter history of a ring whose next write goes to `next`: the
 // length - 1 entries after that slot (mod length), oldest first. The slot
@@ -138,15 +129,8 @@ void FastDemod::Feed(SampleHistory& history, CRttyDemod& engine, const int16_t* 
   Feed(history, engine, samples, count, gainDb, shift, rxfast::BestKernels());
 }
 
-void FastDemod::Feed(SampleHistory& history, CRttyDemod& engine, const int16_t* samples,
-                     int32_t count, int32_t gainDb, int shift, const rxfast::FastKernels& kernels) {
-  if (samples == nullptr || count <= 0) return;
-  const bool attenuate = gainDb < 0;
-  auto gain = [&](int16_t s) {
-    return attenuate ? static_cast<int16_t>(s >> shift)
-                     : static_cast<int16_t>(static_cast<uint32_t>(s) << shift);
-  };
-
+int32_t FastDemod::CatchUp(SampleHistory& history, CRttyDemod& engine, const int16_t*& samples,
+                           int32_t count, Gain gain) {
   // The kernels assume the engine's fixed table lengths and ring positions
   // inside them; anything else is run the reference way until it is so (an
   // out-of-range history index wraps to 0 after one sample).
@@ -164,50 +148,63 @@ void FastDemod::Feed(SampleHistory& history, CRttyDemod& engine, const int16_t* 
     ++samples;
     --count;
   }
-  if (count == 0) return;
+  return count;
+}
 
-  Buffers b;
+void FastDemod::LoadHistories(const SampleHistory& history, const CRttyDemod& engine, Buffers& b) {
   Unroll(history.ring.data(), kSampleRingLength, history.index, b.in);
   Unroll(engine.toneRing_.data(), kToneRingLength, engine.tonePos_, b.tone);
   Unroll(engine.detectorRing_.data(), kDetectorRingLength,
          static_cast<int32_t>(engine.detectorPos_), b.det);
-
-  const bool polarity = engine.polarity_;
-  int32_t done = 0;
-  for (;;) {
-    const int32_t n = std::min(count - done, kChunk);
-    int16_t* in = b.in + kBandPassHistory;
-    for (int32_t i = 0; i < n; ++i) in[i] = gain(samples[done + i]);
-    // Whatever the kernels read beyond the chunk is defined.
-    std::memset(in + n, 0, kKernelSlack * sizeof(int16_t));
-    std::memset(b.tone + kToneHistory + n, 0, kKernelSlack * sizeof(int16_t));
-    std::memset(b.det + kLowPassHistory + n, 0, kKernelSlack * sizeof(int16_t));
-
-    kernels.bandPassLimit(b.in, n, b.tone + kToneHistory);
-    kernels.toneEnergy(b.tone, n, b.det + kLowPassHistory);
-    kernels.lowPassLevels(b.det, n, polarity, b.spaceBits);
-    RunClock(engine, b.spaceBits, n);
-
-    done += n;
-    if (done == count) {
-      // Back into the rings: the newest 147, 121 and 15 entries.
-      const int32_t sampleNext = Advance(history.index, count, kSampleRingLength);
-      Roll(in + n, kSampleRingLength, sampleNext, history.ring.data());
-      history.index = sampleNext;
-      engine.tonePos_ = Advance(engine.tonePos_, count, kToneRingLength);
-      Roll(b.tone + kToneHistory + n, kToneRingLength, engine.tonePos_, engine.toneRing_.data());
-      const int32_t detectorNext =
-          Advance(static_cast<int32_t>(engine.detectorPos_), count, kDetectorRingLength);
-      Roll(b.det + kLowPassHistory + n, kDetectorRingLength, detectorNext,
-           engine.detectorRing_.data());
-      engine.detectorPos_ = static_cast<uint32_t>(detectorNext);
-      return;
-    }
-    std::memmove(b.in, b.in + n, kBandPassHistory * sizeof(int16_t));
-    std::memmove(b.tone, b.tone + n, kToneHistory * sizeof(int16_t));
-    std::memmove(b.det, b.det + n, kLowPassHistory * sizeof(int16_t));
-  }
 }
+
+void FastDemod::StoreHistories(const Buffers& b, int32_t lastChunk, int32_t count,
+                               SampleHistory& history, CRttyDemod& engine) {
+  // Back into the rings: the newest 147, 121 and 15 entries.
+  const int32_t sampleNext = Advance(history.index, count, kSampleRingLength);
+  Roll(b.in + kBandPassHistory + lastChunk, kSampleRingLength, sampleNext, history.ring.data());
+  history.index = sampleNext;
+  engine.tonePos_ = Advance(engine.tonePos_, count, kToneRingLength);
+  Roll(b.tone + kToneHistory + lastChunk, kToneRingLength, engine.tonePos_,
+       engine.toneRing_.data());
+  const int32_t detectorNext =
+      Advance(static_cast<int32_t>(engine.detectorPos_), count, kDetectorRingLength);
+  Roll(b.det + kLowPassHistory + lastChunk, kDetectorRingLength, detectorNext,
+       engine.detectorRing_.data());
+  engine.detectorPos_ = static_cast<uint32_t>(detectorNext);
+}
+
+void FastDemod::Feed(SampleHistory& history, CRttyDemod& engine, const int16_t* samples,
+                     int32_t count, int32_t gainDb, int shift, const rxfast::FastKernels& kernels) {
+  if (samples == nullptr || count <= 0) return;
+  const Gain gain{gainDb < 0, shift};
+  count = CatchUp(history, engine, samples, count, gain);
+  if (count == 0) return;
+  Buffers b;
+  LoadHistories(history, engine, b);
+  const int32_t last = rxfast::FilterSamples(
+      b, samples, count, gain, engine.polarity_, kernels, nullptr,
+      [&engine](const uint64_t* bits, int32_t n) { RunClock(engine, bits, n); });
+  StoreHistories(b, last, count, history, engine);
+}
+
+namespace rxfast {
+
+void PrimeFromSamples(Buffers& b, const int16_t* start, Gain gain, const FastKernels& kernels) {
+  // Band-pass outputs for the last kToneHistory + kLowPassHistory samples,
+  // then tone-energy outputs for the last kLowPassHistory of them.
+  constexpr int32_t kToneLead = kToneHistory + kLowPassHistory;
+  for (int32_t i = 0; i < kChainHistory; ++i) b.in[i] = gain(start[i - kChainHistory]);
+  std::memset(b.in + kChainHistory, 0, kKernelSlack * sizeof(int16_t));
+  kernels.bandPassLimit(b.in, kToneLead, b.tone);
+  std::memset(b.tone + kToneLead, 0, kKernelSlack * sizeof(int16_t));
+  kernels.toneEnergy(b.tone, kLowPassHistory, b.det);
+  // Each filter's history is the newest of its inputs.
+  std::memmove(b.in, b.in + kToneLead, kBandPassHistory * sizeof(int16_t));
+  std::memmove(b.tone, b.tone + kLowPassHistory, kToneHistory * sizeof(int16_t));
+}
+
+}  // namespace rxfast
 
 FastDemod::State FastDemod::Snapshot(const CRttyDemod& e) {
   return State{e.toneRing_,       e.tonePos_,           e.detectorRing_,     e.detectorPos_,

@@ -17,7 +17,10 @@ struct SampleHistory;
 
 namespace rxfast {
 struct FastKernels;
-}
+struct Buffers;
+struct Gain;
+class DecodePool;
+}  // namespace rxfast
 
 struct FastDemod {
   // What the receive path does with a block for an existing engine: each
@@ -32,6 +35,12 @@ struct FastDemod {
   // The same with the given filter kernels, e.g. to check each of them.
   static void Feed(SampleHistory& history, CRttyDemod& engine, const int16_t* samples,
                    int32_t count, int32_t gainDb, int shift, const rxfast::FastKernels& kernels);
+  // The same with the filtering of long blocks shared out between the
+  // calling thread and `pool`'s threads; the bit clock still runs in order
+  // on the calling thread. Shorter blocks take the single-threaded path.
+  static void Feed(SampleHistory& history, CRttyDemod& engine, const int16_t* samples,
+                   int32_t count, int32_t gainDb, int shift, const rxfast::FastKernels& kernels,
+                   rxfast::DecodePool& pool);
 
   // Everything of an engine's state that decoding reads or changes, so that
   // two engines can be compared after the same stream.
@@ -63,6 +72,21 @@ struct FastDemod {
   static State Snapshot(const CRttyDemod& engine);
 
  private:
+  // Steps the engine the reference way while its state is one the kernels do
+  // not cover; returns the samples left (`samples` moves past the others).
+  static int32_t CatchUp(SampleHistory& history, CRttyDemod& engine, const int16_t*& samples,
+                         int32_t count, rxfast::Gain gain);
+  // The filter histories out of the rings into `b`, and after `count`
+  // samples (the last chunk `lastChunk` long) back.
+  static void LoadHistories(const SampleHistory& history, const CRttyDemod& engine,
+                            rxfast::Buffers& b);
+  static void StoreHistories(const rxfast::Buffers& b, int32_t lastChunk, int32_t count,
+                             SampleHistory& history, CRttyDemod& engine);
+  // One span of at most the pool's span length, filtered in pieces.
+  static void FeedSpan(SampleHistory& history, CRttyDemod& engine, const int16_t* samples,
+                       int32_t count, rxfast::Gain gain, const rxfast::FastKernels& kernels,
+                       rxfast::DecodePool& pool);
+
   // The bit clock over one chunk's levels (bit i of spaceBits: sample i is
   // space), and the k steps of one sample.
   static void RunClock(CRttyDemod& engine, const uint64_t* spaceBits, int32_t n);

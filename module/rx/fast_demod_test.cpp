@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "module/rx/demod.h"
+#include "module/rx/fast_demod_pool.h"
 #include "module/rx/fast_kernels.h"
 #include "module/rx/receive_path.h"
 #include "module/tx/transmitter.h"
@@ -23,6 +24,7 @@
 
 namespace {
 
+using rxfast::DecodePool;
 using rxfast::FastKernels;
 
 // What one engine delivered: word (true) or byte callback, and the value.
@@ -65,11 +67,13 @@ std::string Describe(const Settings& s) {
          (s.polarity ? ", polarity" : "") + (s.reverse ? ", reverse" : "");
 }
 
-// A reference engine and a fast one, configured alike, fed alike.
+// A reference engine and a fast one, configured alike, fed alike; the fast
+// one shares long blocks out over `pool` when given.
 class Pair {
  public:
-  explicit Pair(const Settings& s, const FastKernels& kernels = rxfast::BestKernels())
-      : kernels_(kernels) {
+  explicit Pair(const Settings& s, const FastKernels& kernels = rxfast::BestKernels(),
+                DecodePool* pool = nullptr)
+      : kernels_(kernels), pool_(pool) {
     g_reference.clear();
     g_fast.clear();
     reference_.SetCallbacks(&ReferenceWord, &ReferenceByte);
@@ -97,8 +101,13 @@ class Pair {
       const auto n = static_cast<int32_t>(
           std::min<size_t>(static_cast<size_t>(blocks[b % blocks.size()]), audio.size() - at));
       FeedOneByOne(referenceHistory_, reference_, audio.data() + at, n, gainDb);
-      FastDemod::Feed(fastHistory_, fast_, audio.data() + at, n, gainDb, GainShift(gainDb),
-                      kernels_);
+      if (pool_) {
+        FastDemod::Feed(fastHistory_, fast_, audio.data() + at, n, gainDb, GainShift(gainDb),
+                        kernels_, *pool_);
+      } else {
+        FastDemod::Feed(fastHistory_, fast_, audio.data() + at, n, gainDb, GainShift(gainDb),
+                        kernels_);
+      }
       at += static_cast<size_t>(n);
       ASSERT_EQ(g_fast, g_reference) << "after the block ending at sample " << at;
     }
@@ -119,6 +128,7 @@ class Pair {
 
  private:
   const FastKernels& kernels_;
+  DecodePool* pool_;
   CRttyDemod reference_;
   CRttyDemod fast_;
   SampleHistory referenceHistory_;
@@ -317,7 +327,8 @@ TEST(FastDemod, EveryKernelSet) {
   }
 }
 
-// Whole decode-job blocks through the fast path allocate nothing.
+// Whole decode-job blocks through the fast path allocate nothing, on the
+// calling thread alone and shared out over a pool made beforehand.
 unsigned g_counted = 0;
 void CountOnly(unsigned) {
   ++g_counted;
@@ -326,18 +337,87 @@ void CountOnly(unsigned) {
 TEST(FastDemod, AllocatesNothing) {
   const Settings s;
   const std::vector<int16_t> audio = Signal(s, 20, 0.5, 3000.0, 91);
-  CRttyDemod engine;
-  engine.SetCallbacks(&CountOnly, &CountOnly);
-  engine.SetPolarity(s.polarity);
-  engine.SetDataBits(s.bits);
-  engine.SetBaud(s.baud);
-  SampleHistory history;
-  const long before = qztest::g_allocations;
-  for (size_t at = 0; at + 8000 <= audio.size(); at += 8000) {
-    FastDemod::Feed(history, engine, audio.data() + at, 8000, 0, 0);
+  DecodePool pool(3);
+  for (DecodePool* shared : {static_cast<DecodePool*>(nullptr), &pool}) {
+    SCOPED_TRACE(shared ? "pool" : "no pool");
+    CRttyDemod engine;
+    engine.SetCallbacks(&CountOnly, &CountOnly);
+    engine.SetPolarity(s.polarity);
+    engine.SetDataBits(s.bits);
+    engine.SetBaud(s.baud);
+    SampleHistory history;
+    g_counted = 0;
+    const long before = qztest::g_allocations;
+    for (size_t at = 0; at + 8000 <= audio.size(); at += 8000) {
+      if (shared) {
+        FastDemod::Feed(history, engine, audio.data() + at, 8000, 0, 0, rxfast::BestKernels(),
+                        *shared);
+      } else {
+        FastDemod::Feed(history, engine, audio.data() + at, 8000, 0, 0);
+      }
+    }
+    EXPECT_EQ(qztest::g_allocations, before);
+    EXPECT_GT(g_counted, 10u);
   }
-  EXPECT_EQ(qztest::g_allocations, before);
-  EXPECT_GT(g_counted, 10u);
+}
+
+// Long blocks shared out between threads, for pools of 1 (the plain path),
+// 2, 3 and 8 participants: blocks around the shortest one shared out,
+// lengths that are no multiple of 64 or of a piece, and blocks of more than
+// one span, at every framing, polarity and bit order.
+TEST(FastDemodPool, EverySettingAndBlockLength) {
+  unsigned seed = 101;
+  size_t setting = 0;
+  for (int participants : {1, 2, 3, 8}) {
+    DecodePool pool(participants);
+    ASSERT_EQ(pool.Participants(), participants);
+    const int32_t least = pool.MinBlock();
+    const std::vector<int32_t> blocks = {least - 1,    least,
+                                         least + 1,    8000,
+                                         12345,        DecodePool::kSpan + 1,
+                                         least + 4097, DecodePool::kSpan + least - 1};
+    for (int32_t bits : kBits) {
+      for (bool polarity : {false, true}) {
+        for (bool reverse : {false, true}) {
+          const Settings s{kBauds[setting++ % kBauds.size()], bits, polarity, reverse};
+          SCOPED_TRACE(std::to_string(participants) + " participants, " + Describe(s));
+          // About 36000 samples each of clean and noisy frames: every block
+          // length comes once.
+          const int frames = 1 + 36000 * s.baud / (80000 * (bits + 2));
+          std::vector<int16_t> audio = Signal(s, frames, 1.0, 0.0, seed++);
+          const std::vector<int16_t> noisy = Signal(s, frames, 0.3, 9000.0, seed++);
+          audio.insert(audio.end(), noisy.begin(), noisy.end());
+          Pair pair(s, rxfast::BestKernels(), &pool);
+          pair.Feed(audio, blocks);
+          pair.ExpectSame();
+          EXPECT_GT(g_reference.size(), 20u);  // the clean frames came through
+        }
+      }
+    }
+  }
+}
+
+// A block of several spans with gain, after a stray history index that is
+// stepped the reference way first, with every kernel set.
+TEST(FastDemodPool, SeveralSpansWithGainAndStrayIndex) {
+  std::vector<const FastKernels*> sets = {&rxfast::ScalarKernels()};
+#if defined(__x86_64__)
+  sets.push_back(&rxfast::Sse2Kernels());
+  if (rxfast::HasAvx2()) sets.push_back(&rxfast::Avx2Kernels());
+#endif
+  const Settings s{455, 5, true, false};
+  const std::vector<int16_t> audio = Signal(s, 60, 0.1, 1000.0, 111);
+  DecodePool pool(5);
+  for (const FastKernels* kernels : sets) {
+    for (int32_t gain : {-7, 12}) {
+      SCOPED_TRACE(std::string(kernels->name) + ", gain " + std::to_string(gain));
+      Pair pair(s, *kernels, &pool);
+      pair.referenceHistory().index = 150;
+      pair.fastHistory().index = 150;
+      pair.Feed(audio, {static_cast<int32_t>(audio.size())}, gain);
+      pair.ExpectSame();
+    }
+  }
 }
 
 #if defined(__x86_64__)

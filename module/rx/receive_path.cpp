@@ -9,6 +9,8 @@
 #include "module/interface/startup.h"
 #include "module/rx/demod.h"
 #include "module/rx/fast_demod.h"
+#include "module/rx/fast_demod_pool.h"
+#include "module/rx/fast_kernels.h"
 #include "module/rx/weak/weak_demod.h"
 
 namespace {
@@ -41,8 +43,14 @@ void FeedSamples(SampleHistory& history, CRttyDemod* engine, const int16_t* samp
   if (samples == nullptr || count <= 0) return;
   const int shift = GainShift(gainDb);
   if (engine) {
-    // Block-wise, with exactly the results of one ProcessSample per sample.
-    FastDemod::Feed(history, *engine, samples, count, gainDb, shift);
+    // Block-wise, with exactly the results of one ProcessSample per sample;
+    // long blocks are filtered on several threads.
+    if (rxfast::DecodePool* pool = rxfast::ModuleDecodePool(count)) {
+      FastDemod::Feed(history, *engine, samples, count, gainDb, shift, rxfast::BestKernels(),
+                      *pool);
+    } else {
+      FastDemod::Feed(history, *engine, samples, count, gainDb, shift);
+    }
     return;
   }
   // Without an engine the samples land in the ring and the index stays.
