@@ -22,6 +22,18 @@ inline std::string ModulePath() {
   return BinDir() + "/QZ_RTTY.so";
 }
 
+// The module's windows library, which it loads from its own directory.
+inline std::string WindowsLibraryPath() {
+  return BinDir() + "/QZ_RTTY.windows";
+}
+
+// Whether the library at `path` is loaded in this process.
+inline bool IsLoaded(const std::string& path) {
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (handle) dlclose(handle);
+  return handle != nullptr;
+}
+
 // A fresh, empty registry directory for the lifetime of the object.
 class ScopedRegistryDir {
  public:

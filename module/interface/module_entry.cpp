@@ -1,3 +1,4 @@
 // The shared object's own translation unit. Everything the module does lives in
 // the static libraries linked whole into it; unloading the library runs their
-// static destructors, which deletes the receive engine.
+// static destructors, which delete the receive engine and close the windows
+// library.

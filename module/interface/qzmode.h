@@ -121,7 +121,8 @@ QZ_EXPORT double QZ_CALL GetQZInternalFrequency(void);
 // the toolbar: it places it, and closes it before it unloads the module. The
 // toolbar holds stock Qt objects only; its one action carries the command
 // identifier kQZToolbarCommand as its data, which the host routes to
-// DoQZCommand.
+// DoQZCommand. The toolbar comes from the file QZ_RTTY.windows beside the
+// module; without it (missing or broken) the result is null.
 QZ_EXPORT void* QZ_CALL GetQZToolbar(void* parent, unsigned style, unsigned id);
 
 // Offered every command identifier the host's dialog receives. Returns 1 when
@@ -132,7 +133,8 @@ QZ_EXPORT int QZ_CALL DoQZCommand(unsigned command);
 // Runs the module's modal setup dialog over `parent` (a QWidget*, may be
 // null). Returns 1 when the user confirmed and the settings were stored and
 // applied; 2 when cancelled, or when no dialog can be shown (no Qt
-// application object in the process).
+// application object in the process). The dialog comes from the file
+// QZ_RTTY.windows beside the module; without it (missing or broken) the result is 2.
 QZ_EXPORT int QZ_CALL InvokeQZSetup(void* parent);
 
 // Stores `size` bytes at `data` (the caller's) as the module's opaque user

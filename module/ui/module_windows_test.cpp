@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QToolBar>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -30,10 +32,11 @@ TEST(ModuleToolbar, OneEnabledActionCarryingTheCommand) {
     toolbar = qobject_cast<QToolBar*>(static_cast<QObject*>(getToolbar(&host, 32802, 1013)));
     ASSERT_NE(toolbar, nullptr);
   }
-  // The module is gone now; the toolbar must not need any of its code or data.
-  void* still = dlopen(qztest::ModulePath().c_str(), RTLD_NOW | RTLD_NOLOAD);
-  EXPECT_EQ(still, nullptr) << "the module stayed loaded";
-  if (still) dlclose(still);
+  // The module is gone now, and its windows library with it; the toolbar
+  // must not need any of their code or data.
+  EXPECT_FALSE(qztest::IsLoaded(qztest::ModulePath())) << "the module stayed loaded";
+  EXPECT_FALSE(qztest::IsLoaded(qztest::WindowsLibraryPath()))
+      << "the windows library stayed loaded";
   EXPECT_EQ(toolbar->parentWidget(), &host);
   const QList<QAction*> actions = toolbar->actions();
   ASSERT_EQ(actions.size(), 1);
@@ -53,6 +56,68 @@ TEST(ModuleToolbar, OneEnabledActionCarryingTheCommand) {
   EXPECT_EQ(triggered, kQZToolbarCommand);
   EXPECT_FALSE(toolbar->grab().isNull());
   delete toolbar;
+}
+
+TEST(ModuleToolbar, WindowsAreFoundBesideTheModuleAfterTheDirectoryChanges) {
+  // Loaded by a relative path; the host changes its working directory before
+  // the first window is asked for.
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(qztest::BinDir());
+  qztest::LoadedModule module("./QZ_RTTY.so");
+  std::filesystem::current_path("/");
+  ASSERT_TRUE(module.ok());
+  QWidget host;
+  std::unique_ptr<QObject> toolbar(
+      static_cast<QObject*>(module.Get<PFN_GetQZToolbar>("GetQZToolbar")(&host, 0, 7)));
+  std::filesystem::current_path(before);
+  EXPECT_NE(qobject_cast<QToolBar*>(toolbar.get()), nullptr);
+}
+
+// A copy of the module in a directory of its own, beside a windows library
+// that is missing or broken: no window, no crash.
+TEST(ModuleWindows, MissingOrBrokenWindowsLibraryShowsNothing) {
+  namespace fs = std::filesystem;
+  enum class Companion { kMissing, kNotALibrary, kLibraryWithoutEntry };
+  const struct {
+    const char* name;
+    Companion companion;
+  } cases[] = {{"missing", Companion::kMissing},
+               {"not a library", Companion::kNotALibrary},
+               {"a library without the entry", Companion::kLibraryWithoutEntry}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    qztest::ScopedRegistryDir dir;  // a fresh directory, doubling as the store
+    const fs::path copy = fs::path(dir.path()) / "QZ_RTTY.so";
+    const fs::path companion = fs::path(dir.path()) / "QZ_RTTY.windows";
+    fs::copy_file(qztest::ModulePath(), copy);
+    if (c.companion == Companion::kNotALibrary) {
+      std::ofstream(companion) << "not a library\n";
+    } else if (c.companion == Companion::kLibraryWithoutEntry) {
+      fs::copy_file(qztest::ModulePath(), companion);
+    }
+    qztest::LoadedModule module(copy.string());
+    ASSERT_TRUE(module.ok());
+    ASSERT_EQ(module.Get<PFN_InitQZMode>("InitQZMode")(8000.0), 1);
+    // Should a dialog show after all, it is recorded and cancelled. The timer
+    // dies with this case, so it cannot fire into a later one.
+    bool dialogShown = false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+      if (QWidget* dialog = QApplication::activeModalWidget()) {
+        dialogShown = true;
+        dialog->close();
+      }
+    });
+    guard.start(0);
+    QWidget host;
+    host.show();
+    EXPECT_EQ(module.Get<PFN_InvokeQZSetup>("InvokeQZSetup")(&host), 2);
+    EXPECT_EQ(module.Get<PFN_GetQZToolbar>("GetQZToolbar")(&host, 0, 7), nullptr);
+    EXPECT_FALSE(dialogShown);
+    EXPECT_TRUE(host.findChildren<QToolBar*>().isEmpty());
+    EXPECT_FALSE(qztest::IsLoaded(qztest::WindowsLibraryPath()));
+  }
 }
 
 // Answers the next modal dialog by pressing its button labelled `button`,

@@ -2,8 +2,8 @@
 
 #include <QAbstractButton>
 #include <QSlider>
+#include <utility>
 
-#include "module/coding/baudot.h"
 #include "module/ui/about_dialog.h"
 
 using qz::ui::kIdCancel;
@@ -15,7 +15,8 @@ constexpr int kGainMax = 36;
 constexpr int kGainLineStep = 6;
 }  // namespace
 
-CSetup::CSetup(QWidget* parent) : qz::ui::TemplateDialog(SetupTemplate(), parent) {
+CSetup::CSetup(QWidget* parent, std::function<void()> flipRxShift)
+    : qz::ui::TemplateDialog(SetupTemplate(), parent), flipRxShift_(std::move(flipRxShift)) {
   SetCommandHandler([this](int id) { OnCommand(id); });
 }
 
@@ -131,7 +132,7 @@ void CSetup::OnCommand(int id) {
       EndDialog(kIdCancel);
       return;
     case kFlipSign:
-      ToggleRxShift();
+      if (flipRxShift_) flipRxShift_();
       return;
     case kDiddleMark:
       CheckButton(kDiddleLtrs, false);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "module/interface/settings.h"
 #include "platform/ui/template_dialog.h"
@@ -37,7 +38,9 @@ class CSetup : public qz::ui::TemplateDialog {
   Q_OBJECT
 
  public:
-  explicit CSetup(QWidget* parent = nullptr);
+  // Flip Sign calls `flipRxShift`, which flips the module's receive shift
+  // at once, whatever the dialog's outcome.
+  explicit CSetup(QWidget* parent = nullptr, std::function<void()> flipRxShift = nullptr);
 
   // The dialog's values: copied in before it is shown, read back after OK.
   int32_t baud = 455;
@@ -70,6 +73,7 @@ class CSetup : public qz::ui::TemplateDialog {
   void UpdateOkEnabled();
   int CheckedIndex(const int* ids, int count) const;
 
+  std::function<void()> flipRxShift_;
   bool initialised_ = false;
 };
 

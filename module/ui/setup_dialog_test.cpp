@@ -14,6 +14,7 @@
 
 #include "module/coding/baudot.h"
 #include "module/config/read_config.h"
+#include "module/interface/window_services.h"
 #include "module/ui/about_dialog.h"
 #include "module/ui/setup_runner.h"
 #include "testing/loaded_module.h"
@@ -44,7 +45,7 @@ class SetupDialog : public ::testing::Test {
 
   // A dialog shown with `settings`, as InvokeQZSetup shows it.
   static std::unique_ptr<CSetup> Open(const RttySettings& settings) {
-    auto dialog = std::make_unique<CSetup>();
+    auto dialog = std::make_unique<CSetup>(nullptr, ModuleWindowServices().toggleRxShift);
     dialog->SetValues(settings);
     dialog->show();
     return dialog;
@@ -331,7 +332,7 @@ TEST_F(SetupDialog, RunSetupCommitsOnlyOnOk) {
   stored.country = 2;
   ModuleSettings() = stored;
   // Cancel after a flip: the settings stay, the flip remains.
-  int result = RunSetup(nullptr, [](CSetup& d) {
+  int result = RunSetup(nullptr, ModuleWindowServices(), [](CSetup& d) {
     d.show();
     EXPECT_EQ(d.country, 2);  // the dialog starts from the module's settings
     d.Button(5002)->click();
@@ -343,7 +344,7 @@ TEST_F(SetupDialog, RunSetupCommitsOnlyOnOk) {
   EXPECT_EQ(ModuleSettings().baud, 455);
   EXPECT_EQ(RxShift(), Shift::Figures);
   // Closing the window is a cancel too.
-  result = RunSetup(nullptr, [](CSetup& d) {
+  result = RunSetup(nullptr, ModuleWindowServices(), [](CSetup& d) {
     d.show();
     d.Button(5002)->click();
     d.close();
@@ -352,7 +353,7 @@ TEST_F(SetupDialog, RunSetupCommitsOnlyOnOk) {
   EXPECT_EQ(result, 2);
   EXPECT_EQ(ModuleSettings().baud, 455);
 
-  result = RunSetup(nullptr, [](CSetup& d) {
+  result = RunSetup(nullptr, ModuleWindowServices(), [](CSetup& d) {
     d.show();
     d.Button(5002)->click();
     d.Button(kIdOk)->click();
@@ -364,7 +365,7 @@ TEST_F(SetupDialog, RunSetupCommitsOnlyOnOk) {
 }
 
 TEST_F(SetupDialog, OkWritesTheValuesToTheMachineWideStore) {
-  const int result = RunSetup(nullptr, [](CSetup& d) {
+  const int result = RunSetup(nullptr, ModuleWindowServices(), [](CSetup& d) {
     d.show();
     d.Button(5001)->click();                          // 74.2 baud
     d.Button(setup_ids::kInvertPolarity)->click();    // off

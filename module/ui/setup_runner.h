@@ -1,26 +1,20 @@
-// Running the setup dialog and committing what it confirms.
+// Running the setup dialog and handing what it confirms to the module.
 #ifndef QZ_UI_SETUP_RUNNER_H
 #define QZ_UI_SETUP_RUNNER_H
 
 #include <functional>
 
-#include "module/interface/settings.h"
+#include "module/interface/windows_link.h"
 
 class CSetup;
 class QWidget;
 
-// Makes `values` the module's settings, storing each through `write` in the
-// stored order, then pushes them into the running receive decoder (which
-// returns to hunting for a start bit) and into the transmitter. A changed
-// Decoder choice is stored here and takes effect at the next InitQZMode.
-// Store failures are not reported: the values apply regardless.
-void CommitSetup(const RttySettings& values, const StoredIntWriter& write);
-
 // Shows the setup dialog over `parent` (or the active window) with the
-// module's settings, running it modally through `run` (QDialog::exec unless a
-// test drives it). On OK the values are stored in the machine-wide store and
-// applied; returns 1. Anything else returns 2 and changes nothing.
+// module's settings from `services`, running it modally through `run`
+// (QDialog::exec unless a test drives it); its Flip Sign flips the module's
+// receive shift. On OK the values go to `services` to be stored and applied;
+// returns 1 when that succeeded. Anything else returns 2 and changes nothing.
 using SetupRun = std::function<int(CSetup& dialog)>;
-int RunSetup(QWidget* parent, const SetupRun& run);
+int RunSetup(QWidget* parent, const QzWindowServices& services, const SetupRun& run);
 
 #endif

@@ -1,3 +1,5 @@
+#include "module/ui/toolbar.h"
+
 #include <QAction>
 #include <QIcon>
 #include <QPainter>
@@ -8,9 +10,10 @@
 #include "module/interface/qzmode.h"
 
 // The toolbar outlives nothing of the module's own: the host keeps it while
-// the module may be unloaded, so it is made of stock Qt objects only, with no
-// module code (no subclass, no connected lambda) and no text that points into
-// the module's memory (no string literals kept by reference).
+// the module, and with it this library, may be unloaded, so it is made of
+// stock Qt objects only, with no code of ours (no subclass, no connected
+// lambda) and no text that points into our memory (no string literals kept by
+// reference).
 namespace {
 
 constexpr int kButtonWidth = 16;
@@ -32,13 +35,11 @@ QPixmap ButtonImage() {
 
 }  // namespace
 
-extern "C" QZ_EXPORT void* QZ_CALL GetQZToolbar(void* parent, unsigned style, unsigned id) {
-  auto* host = static_cast<QWidget*>(parent);
-  if (!host) return nullptr;
-  // `style` holds platform window-style bits that have no Qt counterpart.
+QToolBar* MakeToolbar(QWidget* parent, unsigned style, unsigned id) {
+  if (!parent) return nullptr;
   (void)style;
   try {
-    auto* toolbar = new QToolBar(host);
+    auto* toolbar = new QToolBar(parent);
     toolbar->setObjectName(QString::number(id));
     toolbar->setProperty("controlId", QVariant(id));
     toolbar->setMovable(false);
