@@ -1,8 +1,10 @@
 #include "host/wav/wav_file.h"
 
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <new>
 
 namespace qz::wav {
 
@@ -37,8 +39,9 @@ WalkStep Refuse(const char* message) {
 
 }  // namespace
 
-Writer::Writer(std::FILE* file) : file_(file) {
-  ok_ = file_ != nullptr;
+Writer::Writer(std::FILE* file)
+    : file_(file), piece_(file != nullptr ? new (std::nothrow) uint8_t[kPieceBytes] : nullptr) {
+  ok_ = file_ != nullptr && piece_ != nullptr;
 }
 
 bool Writer::Put(const void* bytes, size_t size) {
@@ -61,7 +64,10 @@ bool Writer::PatchU32(long at, uint32_t value) {
 
 // Each size field's position is the file's length just before it is written.
 bool Writer::Start() {
-  if (!ok_) return false;
+  if (!ok_) {
+    if (file_ != nullptr && !piece_) errno = ENOMEM;
+    return false;
+  }
   if (std::fseek(file_, 0, SEEK_END) != 0) return ok_ = false;
   const long base = std::ftell(file_);
   if (base < 0) return ok_ = false;
@@ -88,24 +94,36 @@ bool Writer::Append(const int16_t* samples, size_t count) {
   if (samples == nullptr) return false;  // a caller's mistake, not a failed write
   const uint64_t room = std::numeric_limits<uint32_t>::max() - length_;
   if (count > room / 2) {
+    if (!WritePiece()) return false;
     errno = EFBIG;
     return ok_ = false;
   }
-  uint8_t bytes[4096];
   size_t done = 0;
   while (done < count) {
-    const size_t n = count - done < sizeof bytes / 2 ? count - done : sizeof bytes / 2;
-    for (size_t i = 0; i < n; ++i) {
-      StoreU16(bytes + 2 * i, static_cast<uint16_t>(samples[done + i]));
+    const size_t fits = (kPieceBytes - pieceUsed_) / 2;
+    const size_t n = count - done < fits ? count - done : fits;
+    uint8_t* at = piece_.get() + pieceUsed_;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(at, samples + done, 2 * n);
+    } else {
+      for (size_t i = 0; i < n; ++i) StoreU16(at + 2 * i, static_cast<uint16_t>(samples[done + i]));
     }
-    if (!Put(bytes, 2 * n)) return false;
+    pieceUsed_ += 2 * n;
     length_ += static_cast<uint32_t>(2 * n);
     done += n;
+    if (pieceUsed_ == kPieceBytes && !WritePiece()) return false;
   }
   return true;
 }
 
+bool Writer::WritePiece() {
+  const size_t used = pieceUsed_;
+  pieceUsed_ = 0;
+  return used == 0 ? ok_ : Put(piece_.get(), used);
+}
+
 bool Writer::Finish() {
+  WritePiece();
   PatchU32(riffSizeAt_, length_ - 8);
   PatchU32(dataSizeAt_, length_ - kHeaderBytes);
   if (ok_ && std::fseek(file_, 0, SEEK_END) != 0) ok_ = false;

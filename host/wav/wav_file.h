@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -14,6 +15,11 @@ namespace qz::wav {
 // writable FILE* (not owned, not closed). Every write is checked: ok() turns
 // false on the first failed write, so a caller can tell the user (the format
 // itself is unchanged).
+//
+// Samples are gathered into pieces of kPieceBytes and written a piece at a
+// time: a few large writes cost the system far less than one per block. They
+// reach the file when a piece fills, when a block is refused, and at Finish;
+// a writer dropped before Finish leaves its last piece unwritten.
 class Writer {
  public:
   explicit Writer(std::FILE* file);
@@ -22,10 +28,11 @@ class Writer {
   bool Start();
   // Appends `count` samples, little-endian, at the end of the file. A block
   // that would take the file past the 4 GiB a RIFF size can describe is
-  // refused whole (nothing written, ok() false) rather than wrap the sizes.
+  // refused whole (nothing of it written, ok() false) rather than wrap the
+  // sizes; the samples before it are written.
   bool Append(const int16_t* samples, size_t count);
-  // Patches the RIFF size and the data size and flushes; leaves the file open
-  // and positioned at its end.
+  // Writes the last piece, patches the RIFF size and the data size and
+  // flushes; leaves the file open and positioned at its end.
   bool Finish();
 
   bool ok() const { return ok_; }
@@ -33,17 +40,21 @@ class Writer {
   uint32_t dataBytes() const { return length_ - kHeaderBytes; }
 
   static constexpr uint32_t kHeaderBytes = 46;
+  static constexpr size_t kPieceBytes = size_t{128} * 1024;
 
  private:
   bool Put(const void* bytes, size_t size);
   bool PutU32(uint32_t value);
   bool PatchU32(long at, uint32_t value);
+  bool WritePiece();
 
   std::FILE* file_;
   bool ok_ = true;
   long riffSizeAt_ = -1;
   long dataSizeAt_ = -1;
   uint32_t length_ = kHeaderBytes;
+  std::unique_ptr<uint8_t[]> piece_;
+  size_t pieceUsed_ = 0;
 };
 
 // Walks the chunks of an open file. Next() checks the header on its first call.

@@ -100,8 +100,11 @@ TEST(WavReader, NoFileIsASilentStop) {
 }
 
 TEST(WavWriter, WritesTheFixedLayoutAndPatchesTheSizes) {
-  // Sample counts, written in blocks of these sizes.
-  const std::vector<std::vector<size_t>> runs = {{}, {0}, {1}, {3, 0, 2}, {5000, 16000, 7}};
+  // Sample counts, written in blocks of these sizes; the last run fills a
+  // piece exactly, then crosses piece boundaries within blocks.
+  const size_t piece = Writer::kPieceBytes / 2;
+  const std::vector<std::vector<size_t>> runs = {
+      {}, {0}, {1}, {3, 0, 2}, {5000, 16000, 7}, {piece, 1, piece - 1, 2 * piece + 3}};
   for (const std::vector<size_t>& blocks : runs) {
     File f(std::tmpfile());
     ASSERT_TRUE(f);
@@ -161,6 +164,15 @@ TEST(WavWriter, FailedWritesAreReported) {
   f.Append(s, 2);
   EXPECT_FALSE(f.Finish());
   EXPECT_FALSE(f.ok());
+
+  // A piece that fills is written then, and its failure is the block's.
+  File full2(std::fopen("/dev/full", "wb"));
+  ASSERT_TRUE(full2);
+  Writer g(full2.get());
+  ASSERT_TRUE(g.Start());
+  const std::vector<int16_t> block(Writer::kPieceBytes / 2);
+  EXPECT_FALSE(g.Append(block.data(), block.size()));
+  EXPECT_FALSE(g.ok());
 
   Writer none(nullptr);
   EXPECT_FALSE(none.Start());

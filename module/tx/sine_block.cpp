@@ -104,6 +104,53 @@ QZ_SINE_TARGET void SineSamplesAvx2(const double* phases, int count, int16_t* ou
   for (; i < count; ++i) out[i] = SineSample(phases[i]);
 }
 
+// Four samples from four whole-number phases (units of 2^-52 cycle). The
+// octant is bits 49-51 and f the 49 bits below, so the polynomial gets the
+// same g as from the double phase. Lane masks come from shifting a bit into
+// the sign, which is all blendv and the sign flip look at.
+QZ_SINE_TARGET inline __m128i ToneLanes(__m256i p) {
+  const __m256i fraction = _mm256_and_si256(p, _mm256_set1_epi64x((int64_t{1} << 49) - 1));
+  // 1 + f: f's 49 bits at the top of the mantissa of 1.0; the subtraction is exact.
+  const __m256d onePlusF = _mm256_castsi256_pd(
+      _mm256_or_si256(_mm256_slli_epi64(fraction, 3), _mm256_set1_epi64x(0x3FF0000000000000)));
+  const __m256d f = _mm256_sub_pd(onePlusF, _mm256_set1_pd(1.0));
+  const __m256i odd = _mm256_slli_epi64(p, 63 - 49);
+  const __m256i useCos = _mm256_xor_si256(odd, _mm256_slli_epi64(p, 63 - 50));
+  const __m256i negative = _mm256_slli_epi64(p, 63 - 51);
+  const __m256d g =
+      _mm256_blendv_pd(f, _mm256_sub_pd(_mm256_set1_pd(1.0), f), _mm256_castsi256_pd(odd));
+  const __m256d g2 = _mm256_mul_pd(g, g);
+  __m256d value = _mm256_blendv_pd(Odd(g2, g), Even(g2), _mm256_castsi256_pd(useCos));
+  value = _mm256_xor_pd(value, _mm256_and_pd(_mm256_castsi256_pd(negative), _mm256_set1_pd(-0.0)));
+  return _mm256_cvttpd_epi32(_mm256_mul_pd(value, _mm256_set1_pd(kPeak)));
+}
+
+// Eight samples a step from two vectors of phases; the phases advance by
+// eight steps in whole numbers. A last part-vector is made in full and only
+// its first samples are kept.
+QZ_SINE_TARGET void ToneSamplesAvx2(uint64_t phase, uint64_t step, int count, int16_t* out) {
+  const __m256i mask = _mm256_set1_epi64x(static_cast<int64_t>(kPhaseMask));
+  auto steps = [step](uint64_t k) { return static_cast<int64_t>((k * step) & kPhaseMask); };
+  const __m256i offsets = _mm256_set_epi64x(steps(3), steps(2), steps(1), 0);
+  __m256i low = _mm256_and_si256(
+      _mm256_add_epi64(_mm256_set1_epi64x(static_cast<int64_t>(phase)), offsets), mask);
+  __m256i high = _mm256_and_si256(_mm256_add_epi64(low, _mm256_set1_epi64x(steps(4))), mask);
+  const __m256i advance = _mm256_set1_epi64x(steps(8));
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                     _mm_packs_epi32(ToneLanes(low), ToneLanes(high)));
+    low = _mm256_and_si256(_mm256_add_epi64(low, advance), mask);
+    high = _mm256_and_si256(_mm256_add_epi64(high, advance), mask);
+  }
+  if (i < count) {
+    alignas(16) int16_t last[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(last),
+                    _mm_packs_epi32(ToneLanes(low), ToneLanes(high)));
+    std::memcpy(out + i, last, static_cast<size_t>(count - i) * sizeof(int16_t));
+  }
+}
+
 #undef QZ_SINE_TARGET
 
 bool HasAvx2Fma() {
@@ -123,4 +170,19 @@ void SineSamples(const double* phases, int count, int16_t* out) {
   }
 #endif
   for (int i = 0; i < count; ++i) out[i] = SineSample(phases[i]);
+}
+
+uint64_t ToneSamples(uint64_t phase, uint64_t step, int count, int16_t* out) {
+  if (count <= 0) return phase;
+#if defined(__x86_64__)
+  if (HasAvx2Fma()) {
+    ToneSamplesAvx2(phase, step, count, out);
+    return (phase + static_cast<uint64_t>(count) * step) & kPhaseMask;
+  }
+#endif
+  for (int k = 0; k < count; ++k) {
+    out[k] = SineSample(static_cast<double>(phase) * kPhaseUnit);
+    phase = (phase + step) & kPhaseMask;
+  }
+  return phase;
 }

@@ -53,4 +53,38 @@ TEST(SineBlock, SamplesEqualTheLibrarySine) {
   }
 }
 
+// The closed-form phases of a tone against the double accumulation they stand
+// for: from a start, each sample's phase gets the step added and 1.0 taken off
+// once the sum reaches 1.0. Equal samples and an equal end phase, exactly, for
+// both tones, starting anywhere on the grid, over runs short and long.
+TEST(SineBlock, ToneRunsEqualTheAccumulatedPhase) {
+  const double steps[] = {2125.0 / 8000.0, 2295.0 / 8000.0};
+  const double unitsPerCycle = static_cast<double>(uint64_t{1} << kPhaseBits);
+  std::mt19937_64 rng(11);
+  std::vector<uint64_t> starts = {0, 1, kPhaseMask, kPhaseMask - (kPhaseMask >> 2)};
+  for (int i = 0; i < 4; ++i) starts.push_back(rng() & kPhaseMask);
+  for (double step : steps) {
+    const auto units = static_cast<uint64_t>(step * unitsPerCycle);
+    ASSERT_EQ(static_cast<double>(units) * kPhaseUnit, step) << "the step is on the grid";
+    for (uint64_t start : starts) {
+      for (int count : {0, 1, 7, 8, 9, 15, 16, 17, 176, 264, 300001}) {
+        std::vector<double> phases(static_cast<size_t>(count));
+        double phase = static_cast<double>(start) * kPhaseUnit;
+        for (double& p : phases) {
+          p = phase;
+          phase += step;
+          if (phase >= 1.0) phase -= 1.0;
+        }
+        std::vector<int16_t> want(phases.size() + 1, int16_t{12345});
+        std::vector<int16_t> got(phases.size() + 1, int16_t{12345});
+        SineSamples(phases.data(), count, want.data());
+        const uint64_t end = ToneSamples(start, units, count, got.data());
+        ASSERT_EQ(got, want) << "step " << step << ", start " << start << ", " << count;
+        ASSERT_EQ(static_cast<double>(end) * kPhaseUnit, phase)
+            << "step " << step << ", start " << start << ", " << count;
+      }
+    }
+  }
+}
+
 }  // namespace

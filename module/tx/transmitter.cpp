@@ -6,13 +6,25 @@
 
 namespace {
 
+// The phase steps of the two tones as doubles, and as whole numbers of
+// 2^-52 cycle: 2125/8000 is exactly 17/64, and the double nearest 2295/8000
+// happens to be a multiple of 2^-52 too.
 constexpr double kStep2125 = 2125.0 / 8000.0;
 constexpr double kStep2295 = 2295.0 / 8000.0;
+constexpr double kUnitsPerCycle = static_cast<double>(uint64_t{1} << kPhaseBits);
+constexpr uint64_t kUnits2125 = static_cast<uint64_t>(kStep2125 * kUnitsPerCycle);
+constexpr uint64_t kUnits2295 = static_cast<uint64_t>(kStep2295 * kUnitsPerCycle);
+static_assert(static_cast<double>(kUnits2125) == kStep2125 * kUnitsPerCycle);
+static_assert(static_cast<double>(kUnits2295) == kStep2295 * kUnitsPerCycle);
 constexpr double kStopBitLengths = 1.5;
 constexpr double kSamplesPerBitTimesBaudCode = 80000.0;
 
 struct TxState {
-  double phase = 0.0;  // cycles, in [0, 1); shared by frames and the steady tone
+  // The tone phase in 2^-52 cycles, in [0, 2^52); shared by frames and the
+  // steady tone. As a double in cycles it starts at 0, and adding either
+  // step, then subtracting 1.0 once the sum reaches 1.0, is exact on that
+  // grid, so this whole number is that double phase, sample for sample.
+  uint64_t phase = 0;
   double samplesPerBit = 0.0;
   int dataBits = 0;
   bool polarity = false;
@@ -21,25 +33,10 @@ struct TxState {
 
 TxState g_tx;
 
-// Writes `count` samples of the tone with phase step `step`, continuing the
-// shared phase. The sample uses the phase before the step. The phases of a
-// run are stepped first (a chain of dependent additions), then their sines
-// are taken in one go, several at a time.
-void Tone(double step, int16_t* samples, int count) {
-  constexpr int kRun = 512;
-  double phases[kRun];
-  double phase = g_tx.phase;
-  for (int done = 0; done < count;) {
-    const int n = count - done < kRun ? count - done : kRun;
-    for (int i = 0; i < n; ++i) {
-      phases[i] = phase;
-      phase += step;
-      if (phase >= 1.0) phase -= 1.0;
-    }
-    SineSamples(phases, n, samples + done);
-    done += n;
-  }
-  g_tx.phase = phase;
+// Writes `count` samples of the tone with phase step `step` (2^-52 cycles),
+// continuing the shared phase. The sample uses the phase before the step.
+void Tone(uint64_t step, int16_t* samples, int count) {
+  g_tx.phase = ToneSamples(g_tx.phase, step, count, samples);
 }
 
 // A bit of `length` samples lasts ceil(length) samples, none when length <= 0.
@@ -87,13 +84,13 @@ int TransmitCodeWord(unsigned code, int16_t* samples, int capacity) {
   const int stopSamples = BitSamples(g_tx.samplesPerBit * kStopBitLengths);
   if (bitSamples == 0 && stopSamples == 0) return 0;
 
-  const double mark = g_tx.polarity ? kStep2295 : kStep2125;
-  const double space = g_tx.polarity ? kStep2125 : kStep2295;
+  const uint64_t mark = g_tx.polarity ? kUnits2295 : kUnits2125;
+  const uint64_t space = g_tx.polarity ? kUnits2125 : kUnits2295;
   // 64-bit positions: a data-bit count near INT_MAX must not overflow B + 1.
   const long long bits = g_tx.dataBits;
   int written = 0;
   for (long long i = 0; i <= bits + 1 && written < capacity; ++i) {
-    double step;
+    uint64_t step;
     int length = bitSamples;
     if (i == 0) {
       step = space;
@@ -114,8 +111,12 @@ int TransmitCodeWord(unsigned code, int16_t* samples, int capacity) {
   return written;
 }
 
+double TxPhase() {
+  return static_cast<double>(g_tx.phase) * kPhaseUnit;
+}
+
 int GenerateSteadyTone(int16_t* samples, int capacity) {
   if (samples == nullptr || capacity <= 0) return 0;
-  Tone(kStep2125, samples, capacity);
+  Tone(kUnits2125, samples, capacity);
   return capacity;
 }

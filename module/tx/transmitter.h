@@ -25,4 +25,7 @@ int TransmitCodeWord(unsigned code, int16_t* samples, int capacity);
 // Writes `capacity` samples of the 2125 Hz tone (none when capacity <= 0).
 int GenerateSteadyTone(int16_t* samples, int capacity);
 
+// The tone phase in cycles, in [0, 1): the phase of the next sample.
+double TxPhase();
+
 #endif

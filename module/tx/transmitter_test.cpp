@@ -11,12 +11,14 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "module/coding/baudot.h"
 #include "module/interface/qzmode.h"
 #include "module/interface/settings.h"
+#include "module/tx/sine_block.h"
 #include "module/tx/tone_check.h"
 
 #include "testing/allocation_counter.h"  // proves the wide path allocates nothing
@@ -400,6 +402,47 @@ TEST_F(Transmitter, NarrowTextReadsNoMoreThanItsLength) {
   EXPECT_EQ(EncodeQZDataA(buffer, 2000, "AB", 1), 1320);
   EXPECT_EQ(EncodeQZDataA(buffer, 2000, "AB", 0), 0);
   EXPECT_EQ(EncodeQZDataA(buffer, 2000, nullptr, 5), 0);
+}
+
+TEST_F(Transmitter, SamplesFollowThePhaseAddedSampleBySample) {
+  // Frames of random 16-bit codes, then a steady tone, at every speed and
+  // polarity, against the definition run one sample at a time: the sample
+  // from the phase, then the tone's step added and 1.0 taken off once the
+  // phase reaches 1.0. Both use the same sine, so they agree exactly.
+  std::mt19937 rng(3);
+  for (const Speed& sp : kSpeeds) {
+    for (bool polarity : {false, true}) {
+      Configure(sp.code, 16, polarity, false);
+      double phase = TxPhase();
+      std::vector<int16_t> audio;
+      std::vector<Span> spans;
+      for (int f = 0; f < 40; ++f) {
+        const unsigned code = rng() & 0xFFFFu;
+        const std::vector<int16_t> word = Word(code);
+        audio.insert(audio.end(), word.begin(), word.end());
+        qztest::Append(spans, Frame(sp.bit, sp.stop, Bits(code, 16), polarity));
+      }
+      const std::vector<int16_t> steady = Produce(5001, GenerateSteadyTone);
+      audio.insert(audio.end(), steady.begin(), steady.end());
+      spans.push_back({5001, kMarkLow});
+
+      std::vector<double> phases;
+      for (const Span& span : spans) {
+        const double step = span.hz / 8000.0;
+        for (int k = 0; k < span.length; ++k) {
+          phases.push_back(phase);
+          phase += step;
+          if (phase >= 1.0) phase -= 1.0;
+        }
+      }
+      std::vector<int16_t> want(phases.size());
+      SineSamples(phases.data(), static_cast<int>(phases.size()), want.data());
+      const std::string what =
+          "baud code " + std::to_string(sp.code) + (polarity ? ", inverted" : "");
+      ASSERT_EQ(audio, want) << what;
+      EXPECT_EQ(TxPhase(), phase) << what;
+    }
+  }
 }
 
 }  // namespace
