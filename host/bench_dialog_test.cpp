@@ -347,6 +347,8 @@ class RttyBenchTest : public BenchDialogTest {
 
   void SetUp() override {
     std::filesystem::copy_file(qztest::ModulePath(), dir_.File(kModuleFile));
+    // The module opens its windows from this companion beside it.
+    std::filesystem::copy_file(qztest::WindowsLibraryPath(), dir_.File("QZ_RTTY.windows"));
   }
 
   // A module setting in the machine-wide store, as a stored dialog OK leaves it.
