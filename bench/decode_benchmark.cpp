@@ -1,16 +1,19 @@
 // Decode throughput of the reference engine and the fast path the module
 // decodes with, in samples per second, at 45.45 baud with five-bit frames: a
 // clean signal, a noisy one and pure noise (argument 0, 1, 2), whole paths
-// and each filter stage on its own.
+// and each filter stage on its own. Pooled/<n> shares the filtering of each
+// block out over a pool of n participants (arguments: signal, block length).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "module/rx/demod.h"
 #include "module/rx/fast_demod.h"
+#include "module/rx/fast_demod_pool.h"
 #include "module/rx/fast_kernels.h"
 #include "module/rx/receive_path.h"
 #include "module/tx/transmitter.h"
@@ -74,7 +77,8 @@ void Rates(benchmark::State& state, size_t samples) {
 }
 
 template <class FeedBlock>
-void Decode(benchmark::State& state, const std::vector<int16_t>& audio, FeedBlock feed) {
+void Decode(benchmark::State& state, const std::vector<int16_t>& audio, FeedBlock feed,
+            int32_t block = kBlock) {
   CRttyDemod engine;
   engine.SetCallbacks(&Count, &Count);
   engine.SetPolarity(kPolarity);
@@ -83,12 +87,13 @@ void Decode(benchmark::State& state, const std::vector<int16_t>& audio, FeedBloc
   SampleHistory history;
   g_characters = 0;
   for (auto _ : state) {
-    for (size_t at = 0; at < audio.size(); at += kBlock) {
-      feed(history, engine, audio.data() + at, kBlock);
+    for (size_t at = 0; at + static_cast<size_t>(block) <= audio.size();
+         at += static_cast<size_t>(block)) {
+      feed(history, engine, audio.data() + at, block);
     }
     benchmark::ClobberMemory();
   }
-  Rates(state, audio.size());
+  Rates(state, audio.size() / static_cast<size_t>(block) * static_cast<size_t>(block));
   state.counters["chars/pass"] =
       static_cast<double>(g_characters) / static_cast<double>(state.iterations());
 }
@@ -119,6 +124,17 @@ void BM_Fast(benchmark::State& state, const rxfast::FastKernels& kernels) {
          });
 }
 
+void BM_Pooled(benchmark::State& state, int participants) {
+  rxfast::DecodePool pool(participants);
+  const auto block = static_cast<int32_t>(state.range(1));
+  Decode(
+      state, Audio(state.range(0)),
+      [&](SampleHistory& h, CRttyDemod& engine, const int16_t* samples, int32_t count) {
+        FastDemod::Feed(h, engine, samples, count, 0, 0, rxfast::BestKernels(), pool);
+      },
+      block);
+}
+
 // One stage over 1024-sample chunks of the signal.
 void BM_Stage(benchmark::State& state, const rxfast::FastKernels& kernels, int stage) {
   constexpr int32_t kChunk = 1024;
@@ -138,6 +154,19 @@ void BM_Stage(benchmark::State& state, const rxfast::FastKernels& kernels, int s
 }
 
 void Register() {
+  for (int n : {1, 2, 4, 8}) {
+    benchmark::RegisterBenchmark(("Pooled/" + std::to_string(n)).c_str(), BM_Pooled, n)
+        ->ArgsProduct({{0, 1, 2}, {kBlock}})
+        ->UseRealTime()
+        ->Unit(benchmark::kMicrosecond);
+  }
+  // Block lengths around the shortest one the module shares out.
+  for (int n : {1, 8}) {
+    benchmark::RegisterBenchmark(("PooledLength/" + std::to_string(n)).c_str(), BM_Pooled, n)
+        ->ArgsProduct({{1}, {512, 1024, 1536, 2048, 3072, 4096}})
+        ->UseRealTime()
+        ->Unit(benchmark::kMicrosecond);
+  }
   benchmark::RegisterBenchmark("Reference", BM_Reference)
       ->DenseRange(0, 2)
       ->Unit(benchmark::kMillisecond);

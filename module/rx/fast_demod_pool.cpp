@@ -49,8 +49,10 @@ void NoClock(const uint64_t*, int32_t) {}
 
 struct DecodePool::Worker {
   std::thread thread;
-  // The generation of the last job this worker is done with.
-  alignas(64) std::atomic<uint32_t> done{0};
+  // The generation of the last job whose piece was taken up (by this worker
+  // or by the caller), and of the last one this worker filtered.
+  alignas(64) std::atomic<uint32_t> taken{0};
+  std::atomic<uint32_t> done{0};
   int32_t lastChunk = 0;
   Buffers buffers;
 };
@@ -92,9 +94,28 @@ void DecodePool::Start(const Job& job) {
   if (sleepers_.load() > 0) generation_.notify_all();
 }
 
-const Buffers& DecodePool::WaitFor(int piece, int32_t& lastChunk) {
+bool DecodePool::Take(Worker& w, uint32_t job) {
+  // Each piece is taken exactly once per job, so before that it holds the
+  // previous generation; a worker waking up late finds a later one.
+  uint32_t before = job - 1;
+  return w.taken.compare_exchange_strong(before, job);
+}
+
+int32_t DecodePool::FilterPiece(int piece, Buffers& b) const {
+  const int32_t from = job_.bounds[piece];
+  const int32_t to = job_.bounds[piece + 1];
+  PrimeFromSamples(b, job_.samples + from, job_.gain, *job_.kernels);
+  return FilterSamples(b, job_.samples + from, to - from, job_.gain, job_.polarity, *job_.kernels,
+                       job_.levels + from / 64, NoClock);
+}
+
+const Buffers& DecodePool::Collect(int piece, Buffers& own, int32_t& lastChunk) {
   Worker& w = workers_[static_cast<size_t>(piece - 1)];
   const uint32_t job = generation_.load(std::memory_order_relaxed);
+  if (Take(w, job)) {  // its worker has not woken up yet
+    lastChunk = FilterPiece(piece, own);
+    return own;
+  }
   if (!SpinFor([&] { return w.done.load(std::memory_order_acquire) == job; })) {
     callerWaiting_.store(true);
     for (uint32_t seen; (seen = w.done.load()) != job;) w.done.wait(seen);
@@ -115,13 +136,9 @@ void DecodePool::Work(Worker& self, int piece) {
     }
     seen = job;
     if (stop_.load(std::memory_order_relaxed)) return;
+    if (!Take(self, job)) continue;  // the caller did it
 
-    const int32_t from = job_.bounds[piece];
-    const int32_t to = job_.bounds[piece + 1];
-    PrimeFromSamples(self.buffers, job_.samples + from, job_.gain, *job_.kernels);
-    self.lastChunk = FilterSamples(self.buffers, job_.samples + from, to - from, job_.gain,
-                                   job_.polarity, *job_.kernels, job_.levels + from / 64, NoClock);
-
+    self.lastChunk = FilterPiece(piece, self.buffers);
     self.done.store(job);  // publishes the levels and buffers
     if (callerWaiting_.load()) self.done.notify_one();
   }
@@ -191,16 +208,15 @@ void FastDemod::FeedSpan(SampleHistory& history, CRttyDemod& engine, const int16
   job.bounds[1] = std::max(job.bounds[1], (rxfast::kChainHistory + 63) & ~int32_t{63});
   job.bounds[pieces] = count;
 
-  rxfast::Buffers first;
-  LoadHistories(history, engine, first);
+  rxfast::Buffers own;
+  LoadHistories(history, engine, own);
   pool.Start(job);
-  rxfast::FilterSamples(first, samples, job.bounds[1], gain, job.polarity, kernels, job.levels,
-                        rxfast::NoClock);
+  int32_t lastChunk = rxfast::FilterSamples(own, samples, job.bounds[1], gain, job.polarity,
+                                            kernels, job.levels, rxfast::NoClock);
   RunClock(engine, job.levels, job.bounds[1]);
-  const rxfast::Buffers* last = &first;
-  int32_t lastChunk = 0;
+  const rxfast::Buffers* last = &own;
   for (int p = 1; p < pieces; ++p) {
-    last = &pool.WaitFor(p, lastChunk);
+    last = &pool.Collect(p, own, lastChunk);
     RunClock(engine, job.levels + job.bounds[p] / 64, job.bounds[p + 1] - job.bounds[p]);
   }
   StoreHistories(*last, lastChunk, count, history, engine);

@@ -5,9 +5,10 @@
 // it. A span of a block is cut into one piece per participant; the calling
 // thread filters the first (from the engine's rings) and then runs the bit
 // clock over each piece's levels in order, while the pool's workers filter
-// the others. Workers spin briefly for the next span (blocks come in quick
-// succession while a file is decoded) and then sleep; they are joined when
-// the pool is destroyed.
+// the others; a piece whose worker has not started on it yet when its turn
+// comes is filtered by the caller instead. Workers spin briefly for the next span (blocks come in
+// quick succession while a file is decoded) and then sleep; they are joined when the pool is
+// destroyed.
 #ifndef QZ_RX_FAST_DEMOD_POOL_H
 #define QZ_RX_FAST_DEMOD_POOL_H
 
@@ -55,14 +56,17 @@ class DecodePool {
   uint64_t* Levels() { return levels_.get(); }
   // Hands pieces 1 .. Participants() - 1 of `job` to the workers.
   void Start(const Job& job);
-  // Waits until piece `piece` (>= 1) of the started job is filtered; its
-  // worker's buffers then hold its last chunk after the histories, and
-  // `lastChunk` that chunk's length. Once every piece has been waited for,
-  // the workers no longer touch the job.
-  const Buffers& WaitFor(int piece, int32_t& lastChunk);
+  // Piece `piece` (>= 1) of the started job: filtered by its worker, or here
+  // into `own` when the worker has not taken it up yet (asleep, or not
+  // scheduled). Returns the buffers that hold the piece's last chunk after
+  // its histories, and that chunk's length in `lastChunk`. Once every piece
+  // has been collected, the workers no longer touch the job.
+  const Buffers& Collect(int piece, Buffers& own, int32_t& lastChunk);
 
  private:
   struct Worker;
+  static bool Take(Worker& w, uint32_t job);
+  int32_t FilterPiece(int piece, Buffers& b) const;
   void Work(Worker& self, int piece);
 
   int participants_ = 1;

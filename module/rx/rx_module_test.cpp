@@ -2,7 +2,10 @@
 // the default settings (45.45 baud, five-bit code, inverted polarity).
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "module/interface/qzmode.h"
@@ -10,42 +13,60 @@
 
 namespace {
 
-class RxModule : public ::testing::Test {
- protected:
-  qztest::ScopedRegistryDir registry_;
-  qztest::LoadedModule module_;
-  PFN_InitQZMode init_ = module_.Get<PFN_InitQZMode>("InitQZMode");
-  PFN_EncodeQZDataW encode_ = module_.Get<PFN_EncodeQZDataW>("EncodeQZDataW");
-  PFN_GetQZTwiddle twiddle_ = module_.Get<PFN_GetQZTwiddle>("GetQZTwiddle");
-  PFN_DecodeQZDataW decodeW_ = module_.Get<PFN_DecodeQZDataW>("DecodeQZDataW");
-  PFN_DecodeQZDataA decodeA_ = module_.Get<PFN_DecodeQZDataA>("DecodeQZDataA");
+// The module's encode and decode exports, and the bench's two jobs on them.
+struct Jobs {
+  explicit Jobs(const qztest::LoadedModule& module)
+      : init(module.Get<PFN_InitQZMode>("InitQZMode")),
+        encode(module.Get<PFN_EncodeQZDataW>("EncodeQZDataW")),
+        twiddle(module.Get<PFN_GetQZTwiddle>("GetQZTwiddle")),
+        decodeW(module.Get<PFN_DecodeQZDataW>("DecodeQZDataW")),
+        decodeA(module.Get<PFN_DecodeQZDataA>("DecodeQZDataA")) {}
+
+  PFN_InitQZMode init;
+  PFN_EncodeQZDataW encode;
+  PFN_GetQZTwiddle twiddle;
+  PFN_DecodeQZDataW decodeW;
+  PFN_DecodeQZDataA decodeA;
 
   // What the bench's encode job writes: idle lead-in, the text one character
   // per call, idle tail.
-  std::vector<int16_t> Encode(const std::u16string& text) {
+  std::vector<int16_t> Encode(const std::u16string& text) const {
     std::vector<int16_t> audio;
     std::vector<int16_t> block(16000);
     auto append = [&](int n) { audio.insert(audio.end(), block.begin(), block.begin() + n); };
-    for (int i = 0; i < 2; ++i) append(twiddle_(block.data(), 16000));
-    for (char16_t ch : text) append(encode_(block.data(), 16000, &ch, 1));
-    for (int i = 0; i < 5; ++i) append(twiddle_(block.data(), 16000));
+    for (int i = 0; i < 2; ++i) append(twiddle(block.data(), 16000));
+    for (char16_t ch : text) append(encode(block.data(), 16000, &ch, 1));
+    for (int i = 0; i < 5; ++i) append(twiddle(block.data(), 16000));
     return audio;
   }
 
-  // What the bench's decode job does: blocks of 8000, then empty calls until 0.
-  std::u16string Decode(const std::vector<int16_t>& audio) {
+  // What the bench's decode job does: blocks of 8000 (or `block`), then empty
+  // calls until 0.
+  std::u16string Decode(const std::vector<int16_t>& audio, size_t block = 8000) const {
     std::u16string text;
     std::vector<char16_t> out(4096);
-    for (size_t at = 0; at < audio.size(); at += 8000) {
-      const int n = static_cast<int>(std::min<size_t>(8000, audio.size() - at));
-      text.append(out.data(),
-                  static_cast<size_t>(decodeW_(audio.data() + at, n, out.data(), 4096)));
+    for (size_t at = 0; at < audio.size(); at += block) {
+      const int n = static_cast<int>(std::min(block, audio.size() - at));
+      text.append(out.data(), static_cast<size_t>(decodeW(audio.data() + at, n, out.data(), 4096)));
     }
-    for (int r; (r = decodeW_(nullptr, 0, out.data(), 4096)) > 0;) {
+    for (int r; (r = decodeW(nullptr, 0, out.data(), 4096)) > 0;) {
       text.append(out.data(), static_cast<size_t>(r));
     }
     return text;
   }
+};
+
+class RxModule : public ::testing::Test {
+ protected:
+  qztest::ScopedRegistryDir registry_;
+  qztest::LoadedModule module_;
+  Jobs jobs_{module_};
+  PFN_InitQZMode init_ = jobs_.init;
+  PFN_DecodeQZDataW decodeW_ = jobs_.decodeW;
+  PFN_DecodeQZDataA decodeA_ = jobs_.decodeA;
+
+  std::vector<int16_t> Encode(const std::u16string& text) { return jobs_.Encode(text); }
+  std::u16string Decode(const std::vector<int16_t>& audio) { return jobs_.Decode(audio); }
 };
 
 // With inverted polarity the filling filters make one start-up character.
@@ -106,6 +127,37 @@ TEST_F(RxModule, NarrowTwinGivesTheSameCharacters) {
     narrow.append(out.data(), static_cast<size_t>(r));
   }
   ExpectText(std::u16string(narrow.begin(), narrow.end()), sent);
+}
+
+// The threads in this process.
+size_t Threads() {
+  return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                           std::filesystem::directory_iterator{}));
+}
+
+// Long blocks are filtered on worker threads that the module starts on the
+// first of them; unloading the module must join them. Loaded, used on
+// blocks of all lengths and unloaded again, a few times over.
+TEST(RxModuleThreads, LoadDecodeUnloadRepeatedly) {
+  qztest::ScopedRegistryDir registry;
+  const std::u16string sent = u"THREADS JOINED AT UNLOAD 1234";
+  const size_t before = Threads();
+  for (size_t block : {8000u, 100000u, 30000u, 8000u}) {
+    SCOPED_TRACE("blocks of " + std::to_string(block));
+    {
+      qztest::LoadedModule module;
+      ASSERT_TRUE(module.ok());
+      const Jobs jobs(module);
+      jobs.init(8000.0);
+      ExpectText(jobs.Decode(jobs.Encode(sent), block), sent);
+      if (std::thread::hardware_concurrency() > 1) {
+        EXPECT_GT(Threads(), before);
+      }
+    }
+    // Gone, and its threads with it.
+    EXPECT_EQ(dlopen(qztest::ModulePath().c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
+    EXPECT_EQ(Threads(), before);
+  }
 }
 
 }  // namespace
