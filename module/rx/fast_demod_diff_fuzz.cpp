@@ -9,7 +9,8 @@
 //   3     data bits: bit 7 clear picks 5, 7, 8 or 16 by bits 0-1, else the
 //         byte itself as a signed count
 //   4     bit 0 polarity, 1 reverse, 2 settings change half way, 3 history
-//         index from byte 8, 4 the samples repeated four times
+//         index from byte 8, 4 the samples repeated four times, 5 long
+//         blocks shared out over a pool of three threads
 //   5     gain: bit 7 attenuate, bits 0-4 the shift (at most 16)
 //   6     kernel set
 //   7     block sizes
@@ -22,6 +23,7 @@
 
 #include "module/rx/demod.h"
 #include "module/rx/fast_demod.h"
+#include "module/rx/fast_demod_pool.h"
 #include "module/rx/fast_kernels.h"
 #include "module/rx/receive_path.h"
 
@@ -127,7 +129,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       reference.ProcessSample(referenceHistory.ring.data(), referenceHistory.index);
       if (++referenceHistory.index >= reference.PreFilterLength()) referenceHistory.index = 0;
     }
-    FastDemod::Feed(fastHistory, fast, samples.data() + at, n, gainDb, shift, kernels);
+    if (flags & 0x20) {
+      static rxfast::DecodePool pool(3);
+      FastDemod::Feed(fastHistory, fast, samples.data() + at, n, gainDb, shift, kernels, pool);
+    } else {
+      FastDemod::Feed(fastHistory, fast, samples.data() + at, n, gainDb, shift, kernels);
+    }
     at += static_cast<size_t>(n);
     Check(g_fast == g_reference);
   }

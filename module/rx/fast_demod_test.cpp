@@ -363,8 +363,8 @@ TEST(FastDemod, AllocatesNothing) {
 
 // Long blocks shared out between threads, for pools of 1 (the plain path),
 // 2, 3 and 8 participants: blocks around the shortest one shared out,
-// lengths that are no multiple of 64 or of a piece, and blocks of more than
-// one span, at every framing, polarity and bit order.
+// lengths that are no multiple of 64 or of a piece, and a block of just
+// under two spans, at every framing, polarity and bit order.
 TEST(FastDemodPool, EverySettingAndBlockLength) {
   unsigned seed = 101;
   size_t setting = 0;
@@ -372,25 +372,24 @@ TEST(FastDemodPool, EverySettingAndBlockLength) {
     DecodePool pool(participants);
     ASSERT_EQ(pool.Participants(), participants);
     const int32_t least = pool.MinBlock();
-    const std::vector<int32_t> blocks = {least - 1,    least,
-                                         least + 1,    8000,
-                                         12345,        DecodePool::kSpan + 1,
-                                         least + 4097, DecodePool::kSpan + least - 1};
+    const std::vector<int32_t> blocks = {least - 1, least, least + 1, 12345,
+                                         DecodePool::kSpan + least - 1};
     for (int32_t bits : kBits) {
       for (bool polarity : {false, true}) {
         for (bool reverse : {false, true}) {
           const Settings s{kBauds[setting++ % kBauds.size()], bits, polarity, reverse};
           SCOPED_TRACE(std::to_string(participants) + " participants, " + Describe(s));
-          // About 36000 samples each of clean and noisy frames: every block
+          // About 19000 samples each of clean and noisy frames: every block
           // length comes once.
-          const int frames = 1 + 36000 * s.baud / (80000 * (bits + 2));
+          const int frames = 1 + 19000 * s.baud / (80000 * (bits + 2));
           std::vector<int16_t> audio = Signal(s, frames, 1.0, 0.0, seed++);
           const std::vector<int16_t> noisy = Signal(s, frames, 0.3, 9000.0, seed++);
           audio.insert(audio.end(), noisy.begin(), noisy.end());
           Pair pair(s, rxfast::BestKernels(), &pool);
           pair.Feed(audio, blocks);
           pair.ExpectSame();
-          EXPECT_GT(g_reference.size(), 20u);  // the clean frames came through
+          // The clean frames came through.
+          EXPECT_GE(g_reference.size(), static_cast<size_t>(frames - 2));
         }
       }
     }

@@ -17,7 +17,8 @@ add_custom_command(OUTPUT ${rx_fast_seeds}.stamp
 add_custom_target(fast_demod_seeds ALL DEPENDS ${rx_fast_seeds}.stamp)
 
 qz_add_fuzzer(NAME fast_demod_diff_fuzz SEEDS ${rx_fast_seeds} SOURCES
-  ${rx_dir}/fast_demod_diff_fuzz.cpp ${rx_dir}/fast_demod.cpp ${rx_dir}/fast_kernels.cpp
+  ${rx_dir}/fast_demod_diff_fuzz.cpp ${rx_dir}/fast_demod.cpp ${rx_dir}/fast_demod_pool.cpp
+  ${rx_dir}/fast_kernels.cpp
   ${rx_dir}/fast_kernels_scalar.cpp ${rx_dir}/fast_kernels_sse2.cpp ${rx_dir}/fast_kernels_avx2.cpp
   ${rx_dir}/demod.cpp ${rx_dir}/bit_timing.cpp)
 target_compile_options(fast_demod_diff_fuzz PRIVATE -O2)
