@@ -104,44 +104,109 @@ QZ_SINE_TARGET void SineSamplesAvx2(const double* phases, int count, int16_t* ou
   for (; i < count; ++i) out[i] = SineSample(phases[i]);
 }
 
-// Four samples from four whole-number phases (units of 2^-52 cycle). The
-// octant is bits 49-51 and f the 49 bits below, so the polynomial gets the
-// same g as from the double phase. Lane masks come from shifting a bit into
-// the sign, which is all blendv and the sign flip look at.
-QZ_SINE_TARGET inline __m128i ToneLanes(__m256i p) {
+// Four whole-number phases (units of 2^-52 cycle) reduced to the octant's g.
+// The octant is bits 49-51 and f the 49 bits below, so the polynomial gets
+// the same g as from the double phase. Lane masks come from shifting a bit
+// into the sign, which is all blendv and the sign flip look at.
+struct Reduced {
+  __m256d g;
+  __m256d g2;
+  __m256d useCos;  // octants 1, 2, 5, 6
+};
+
+QZ_SINE_TARGET inline Reduced Reduce(__m256i p) {
   const __m256i fraction = _mm256_and_si256(p, _mm256_set1_epi64x((int64_t{1} << 49) - 1));
   // 1 + f: f's 49 bits at the top of the mantissa of 1.0; the subtraction is exact.
   const __m256d onePlusF = _mm256_castsi256_pd(
       _mm256_or_si256(_mm256_slli_epi64(fraction, 3), _mm256_set1_epi64x(0x3FF0000000000000)));
   const __m256d f = _mm256_sub_pd(onePlusF, _mm256_set1_pd(1.0));
   const __m256i odd = _mm256_slli_epi64(p, 63 - 49);
-  const __m256i useCos = _mm256_xor_si256(odd, _mm256_slli_epi64(p, 63 - 50));
-  const __m256i negative = _mm256_slli_epi64(p, 63 - 51);
   const __m256d g =
       _mm256_blendv_pd(f, _mm256_sub_pd(_mm256_set1_pd(1.0), f), _mm256_castsi256_pd(odd));
-  const __m256d g2 = _mm256_mul_pd(g, g);
-  __m256d value = _mm256_blendv_pd(Odd(g2, g), Even(g2), _mm256_castsi256_pd(useCos));
-  value = _mm256_xor_pd(value, _mm256_and_pd(_mm256_castsi256_pd(negative), _mm256_set1_pd(-0.0)));
+  const __m256i useCos = _mm256_xor_si256(odd, _mm256_slli_epi64(p, 63 - 50));
+  return {g, _mm256_mul_pd(g, g), _mm256_castsi256_pd(useCos)};
+}
+
+// The samples of the values for phases p: negative from octant 4 on (bit 51).
+QZ_SINE_TARGET inline __m128i Scaled(__m256d value, __m256i p) {
+  const __m256d negative = _mm256_castsi256_pd(_mm256_slli_epi64(p, 63 - 51));
+  value = _mm256_xor_pd(value, _mm256_and_pd(negative, _mm256_set1_pd(-0.0)));
   return _mm256_cvttpd_epi32(_mm256_mul_pd(value, _mm256_set1_pd(kPeak)));
+}
+
+QZ_SINE_TARGET inline __m128i ToneLanes(__m256i p) {
+  const Reduced r = Reduce(p);
+  return Scaled(_mm256_blendv_pd(Odd(r.g2, r.g), Even(r.g2), r.useCos), p);
+}
+
+// Phases p and q a quarter cycle apart: q is two octants on with the same g,
+// so each takes the polynomial the other does not, and both are used.
+QZ_SINE_TARGET inline __m128i QuarterPair(__m256i p, __m256i q, __m128i& atQ) {
+  const Reduced r = Reduce(p);
+  const __m256d odd = Odd(r.g2, r.g);
+  const __m256d even = Even(r.g2);
+  atQ = Scaled(_mm256_blendv_pd(even, odd, r.useCos), q);
+  return Scaled(_mm256_blendv_pd(odd, even, r.useCos), p);
+}
+
+QZ_SINE_TARGET inline __m256i Wrap(__m256i p) {
+  return _mm256_and_si256(p, _mm256_set1_epi64x(static_cast<int64_t>(kPhaseMask)));
+}
+
+// Phases of lanes 0-3 and the whole-number advance by k steps.
+QZ_SINE_TARGET inline __m256i FirstLanes(uint64_t phase, uint64_t step) {
+  const __m256i offsets =
+      _mm256_set_epi64x(static_cast<int64_t>(3 * step), static_cast<int64_t>(2 * step),
+                        static_cast<int64_t>(step), 0);
+  return Wrap(_mm256_add_epi64(_mm256_set1_epi64x(static_cast<int64_t>(phase)), offsets));
+}
+QZ_SINE_TARGET inline __m256i Steps(uint64_t step, uint64_t k) {
+  return _mm256_set1_epi64x(static_cast<int64_t>((k * step) & kPhaseMask));
+}
+
+constexpr uint64_t kQuarterCycle = uint64_t{1} << (kPhaseBits - 2);
+
+// For a tone whose sixteen steps make a whole number of cycles and a quarter
+// (2125 Hz: 4.25 cycles), samples k and k + 16 pair up: blocks of 32
+// samples take half the polynomials. Returns the samples written.
+QZ_SINE_TARGET int QuarterPairs(uint64_t phase, uint64_t step, int count, int16_t* out) {
+  if (((16 * step) & kPhaseMask) != kQuarterCycle) return 0;
+  __m256i p[4] = {FirstLanes(phase, step)};
+  for (int v = 1; v < 4; ++v) p[v] = Wrap(_mm256_add_epi64(p[v - 1], Steps(step, 4)));
+  const __m256i sixteen = Steps(step, 16);
+  const __m256i advance = Steps(step, 32);
+  int i = 0;
+  for (; i + 32 <= count; i += 32) {
+    __m128i first[4];
+    __m128i second[4];
+    for (int v = 0; v < 4; ++v) {
+      first[v] = QuarterPair(p[v], Wrap(_mm256_add_epi64(p[v], sixteen)), second[v]);
+      p[v] = Wrap(_mm256_add_epi64(p[v], advance));
+    }
+    auto store = [out](int at, __m128i a, __m128i b) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), _mm_packs_epi32(a, b));
+    };
+    store(i, first[0], first[1]);
+    store(i + 8, first[2], first[3]);
+    store(i + 16, second[0], second[1]);
+    store(i + 24, second[2], second[3]);
+  }
+  return i;
 }
 
 // Eight samples a step from two vectors of phases; the phases advance by
 // eight steps in whole numbers. A last part-vector is made in full and only
 // its first samples are kept.
 QZ_SINE_TARGET void ToneSamplesAvx2(uint64_t phase, uint64_t step, int count, int16_t* out) {
-  const __m256i mask = _mm256_set1_epi64x(static_cast<int64_t>(kPhaseMask));
-  auto steps = [step](uint64_t k) { return static_cast<int64_t>((k * step) & kPhaseMask); };
-  const __m256i offsets = _mm256_set_epi64x(steps(3), steps(2), steps(1), 0);
-  __m256i low = _mm256_and_si256(
-      _mm256_add_epi64(_mm256_set1_epi64x(static_cast<int64_t>(phase)), offsets), mask);
-  __m256i high = _mm256_and_si256(_mm256_add_epi64(low, _mm256_set1_epi64x(steps(4))), mask);
-  const __m256i advance = _mm256_set1_epi64x(steps(8));
-  int i = 0;
+  int i = QuarterPairs(phase, step, count, out);
+  __m256i low = FirstLanes((phase + static_cast<uint64_t>(i) * step) & kPhaseMask, step);
+  __m256i high = Wrap(_mm256_add_epi64(low, Steps(step, 4)));
+  const __m256i advance = Steps(step, 8);
   for (; i + 8 <= count; i += 8) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
                      _mm_packs_epi32(ToneLanes(low), ToneLanes(high)));
-    low = _mm256_and_si256(_mm256_add_epi64(low, advance), mask);
-    high = _mm256_and_si256(_mm256_add_epi64(high, advance), mask);
+    low = Wrap(_mm256_add_epi64(low, advance));
+    high = Wrap(_mm256_add_epi64(high, advance));
   }
   if (i < count) {
     alignas(16) int16_t last[8];
