@@ -11,23 +11,14 @@
 
 namespace {
 
-// False when the process certainly has no Qt application object: Qt Core is
-// not loaded, or its application pointer is null. Looking loads nothing;
-// whether the application object is one that can show widgets, the companion
-// decides.
+// False when the process certainly has no Qt application object because Qt
+// is not loaded at all. Looking loads nothing; whether there is an
+// application object that can show widgets, the companion decides.
 bool MayHaveApplication() {
   void* core = dlopen(QZ_QT_CORE_SONAME, RTLD_LAZY | RTLD_NOLOAD);
-  if (!core) {
-    dlerror();  // leave no error behind for the host
-    return false;
-  }
-  // QCoreApplication::self, the pointer QCoreApplication::instance() returns.
-  // Should a Qt build lack it, the companion is asked.
-  auto* self = static_cast<void* const*>(dlsym(core, "_ZN16QCoreApplication4selfE"));
-  const bool may = self == nullptr || *self != nullptr;
-  dlclose(core);
-  dlerror();
-  return may;
+  if (core) dlclose(core);
+  dlerror();  // leave no error behind for the host
+  return core != nullptr;
 }
 
 // The companion, open from first use until the module is unloaded.

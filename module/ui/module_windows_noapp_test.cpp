@@ -10,6 +10,4 @@ TEST(ModuleWindowsWithoutApplication, NoWindowIsShownOrMade) {
   ASSERT_TRUE(module.ok());
   EXPECT_EQ(module.Get<PFN_InvokeQZSetup>("InvokeQZSetup")(nullptr), 2);
   EXPECT_EQ(module.Get<PFN_GetQZToolbar>("GetQZToolbar")(nullptr, 0, 0), nullptr);
-  // Nor is the windows library loaded for them.
-  EXPECT_FALSE(qztest::IsLoaded(qztest::WindowsLibraryPath()));
 }
