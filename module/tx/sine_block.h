@@ -5,13 +5,13 @@
 // The sine is a polynomial on the phase's octant, within an ulp or two of
 // the library sine, so a sample can differ from the library's result by one
 // unit only where 32767 sin lies that close to a whole number: a rare
-// sample. Processors with AVX2 and FMA run eight phases at a time.
+// sample. Processors with AVX2 and FMA take several phases at a time.
 #ifndef QZ_TX_SINE_BLOCK_H
 #define QZ_TX_SINE_BLOCK_H
 
 #include <cstdint>
 
-// Samples for a list of phases.
+// Samples for a list of phases: the transmitter's tones are held to these.
 void SineSamples(const double* phases, int count, int16_t* out);
 
 // sin(2 pi phase) the portable way, the definition the vector code follows.

@@ -1,4 +1,4 @@
-// Throughput of the transmitter: one sine per sample from the double phase.
+// Throughput of the transmitter: one sine per sample from the phase.
 #include <benchmark/benchmark.h>
 
 #include <string>
