@@ -163,7 +163,7 @@ void Register() {
   // Block lengths around the shortest one the module shares out.
   for (int n : {1, 8}) {
     benchmark::RegisterBenchmark(("PooledLength/" + std::to_string(n)).c_str(), BM_Pooled, n)
-        ->ArgsProduct({{1}, {512, 1024, 1536, 2048, 3072, 4096}})
+        ->ArgsProduct({{1}, {512, 768, 1024, 2048, 4096}})
         ->UseRealTime()
         ->Unit(benchmark::kMicrosecond);
   }

@@ -17,13 +17,12 @@ namespace {
 // after this.
 constexpr auto kSpin = std::chrono::microseconds(100);
 
-// The caller's share of a span against a worker's (quarters): it also runs
-// the bit clock over every piece.
-constexpr int32_t kCallerWeight = 2;
-constexpr int32_t kWorkerWeight = 4;
-
-// A piece shorter than this costs more in priming and handing over than it
-// saves.
+// Pieces per participant beyond the caller's: enough for a piece held up
+// on a busy core to matter little, few enough that priming each piece's
+// histories costs little.
+constexpr int kPiecesPerWorker = 2;
+static_assert(1 + kPiecesPerWorker * (DecodePool::kMaxParticipants - 1) <= DecodePool::kMaxPieces);
+// No piece is shorter than this.
 constexpr int32_t kMinPiece = 256;
 
 void Pause() {
@@ -49,22 +48,25 @@ void NoClock(const uint64_t*, int32_t) {}
 
 struct DecodePool::Worker {
   std::thread thread;
-  // The generation of the last job whose piece was taken up (by this worker
-  // or by the caller), and of the last one this worker filtered.
-  alignas(64) std::atomic<uint32_t> taken{0};
-  std::atomic<uint32_t> done{0};
-  int32_t lastChunk = 0;
   Buffers buffers;
 };
 
+struct DecodePool::Piece {
+  // The generation of the last job this piece was filtered for, and where
+  // its last chunk was left.
+  alignas(64) std::atomic<uint32_t> done{0};
+  const Buffers* buffers = nullptr;
+  int32_t lastChunk = 0;
+};
+
 DecodePool::DecodePool(int participants)
-    : levels_(new uint64_t[static_cast<size_t>(kSpan / 64)]()) {
+    : pieces_(new Piece[kMaxPieces]), levels_(new uint64_t[static_cast<size_t>(kSpan / 64)]()) {
   const int wanted = std::clamp(participants, 1, kMaxParticipants);
   workers_.reset(new Worker[static_cast<size_t>(wanted - 1)]);
   for (int w = 0; w + 1 < wanted; ++w) {
     try {
       workers_[static_cast<size_t>(w)].thread =
-          std::thread(&DecodePool::Work, this, std::ref(workers_[static_cast<size_t>(w)]), w + 1);
+          std::thread(&DecodePool::Work, this, std::ref(workers_[static_cast<size_t>(w)]));
     } catch (const std::system_error&) {
       break;  // run with the workers there are
     }
@@ -79,8 +81,9 @@ DecodePool::~DecodePool() {
   for (int w = 0; w + 1 < participants_; ++w) workers_[static_cast<size_t>(w)].thread.join();
 }
 
-int32_t DecodePool::MinBlock() const {
-  return participants_ * kMinPiece;
+int DecodePool::PiecesFor(int32_t count) const {
+  const int32_t fit = (count - kChainHistory) / kMinPiece;
+  return 1 + std::max(1, std::min(kPiecesPerWorker * (participants_ - 1), fit));
 }
 
 int DecodePool::ForThisMachine() {
@@ -90,42 +93,63 @@ int DecodePool::ForThisMachine() {
 
 void DecodePool::Start(const Job& job) {
   job_ = job;
-  generation_.fetch_add(1);  // publishes the job
+  const uint32_t generation = generation_.load(std::memory_order_relaxed) + 1;
+  // Piece 0 is taken.
+  next_.store(uint64_t{generation} << 32 | static_cast<uint64_t>(job.pieces) << 16 | 1u);
+  generation_.store(generation);  // wakes the workers
   if (sleepers_.load() > 0) generation_.notify_all();
 }
 
-bool DecodePool::Take(Worker& w, uint32_t job) {
-  // Each piece is taken exactly once per job, so before that it holds the
-  // previous generation; a worker waking up late finds a later one.
-  uint32_t before = job - 1;
-  return w.taken.compare_exchange_strong(before, job);
+bool DecodePool::Take(uint32_t generation, int& piece) {
+  uint64_t v = next_.load(std::memory_order_acquire);
+  for (;;) {
+    const auto next = static_cast<int>(v & 0xFFFFu);
+    const auto pieces = static_cast<int>((v >> 16) & 0xFFFFu);
+    if (static_cast<uint32_t>(v >> 32) != generation || next >= pieces) return false;
+    if (next_.compare_exchange_weak(v, v + 1)) {
+      piece = next;
+      return true;
+    }
+  }
 }
 
-int32_t DecodePool::FilterPiece(int piece, Buffers& b) const {
+void DecodePool::Filter(uint32_t generation, int piece, Buffers& b) {
   const int32_t from = job_.bounds[piece];
   const int32_t to = job_.bounds[piece + 1];
   PrimeFromSamples(b, job_.samples + from, job_.gain, *job_.kernels);
-  return FilterSamples(b, job_.samples + from, to - from, job_.gain, job_.polarity, *job_.kernels,
-                       job_.levels + from / 64, NoClock);
+  Piece& p = pieces_[static_cast<size_t>(piece)];
+  p.lastChunk = FilterSamples(b, job_.samples + from, to - from, job_.gain, job_.polarity,
+                              *job_.kernels, job_.levels + from / 64, NoClock);
+  p.buffers = &b;
+  // Publishes the levels and buffers.
+  p.done.store(generation);
+  if (callerWaiting_.load()) p.done.notify_one();
 }
 
-const Buffers& DecodePool::Collect(int piece, Buffers& own, int32_t& lastChunk) {
-  Worker& w = workers_[static_cast<size_t>(piece - 1)];
+void DecodePool::Collect(int piece, Buffers& own) {
   const uint32_t job = generation_.load(std::memory_order_relaxed);
-  if (Take(w, job)) {  // its worker has not woken up yet
-    lastChunk = FilterPiece(piece, own);
-    return own;
+  Piece& wanted = pieces_[static_cast<size_t>(piece)];
+  auto ready = [&] { return wanted.done.load(std::memory_order_acquire) == job; };
+  for (int other; !ready();) {
+    if (!Take(job, other)) {
+      // Every piece is taken up: wait for this one.
+      if (SpinFor(ready)) return;
+      callerWaiting_.store(true);
+      for (uint32_t seen; (seen = wanted.done.load()) != job;) wanted.done.wait(seen);
+      callerWaiting_.store(false, std::memory_order_relaxed);
+      return;
+    }
+    Filter(job, other, own);
   }
-  if (!SpinFor([&] { return w.done.load(std::memory_order_acquire) == job; })) {
-    callerWaiting_.store(true);
-    for (uint32_t seen; (seen = w.done.load()) != job;) w.done.wait(seen);
-    callerWaiting_.store(false, std::memory_order_relaxed);
-  }
-  lastChunk = w.lastChunk;
-  return w.buffers;
 }
 
-void DecodePool::Work(Worker& self, int piece) {
+const Buffers& DecodePool::LastPiece(int32_t& lastChunk) const {
+  const Piece& last = pieces_[static_cast<size_t>(job_.pieces - 1)];
+  lastChunk = last.lastChunk;
+  return *last.buffers;
+}
+
+void DecodePool::Work(Worker& self) {
   uint32_t seen = 0;
   for (;;) {
     uint32_t job = seen;
@@ -136,11 +160,7 @@ void DecodePool::Work(Worker& self, int piece) {
     }
     seen = job;
     if (stop_.load(std::memory_order_relaxed)) return;
-    if (!Take(self, job)) continue;  // the caller did it
-
-    self.lastChunk = FilterPiece(piece, self.buffers);
-    self.done.store(job);  // publishes the levels and buffers
-    if (callerWaiting_.load()) self.done.notify_one();
+    for (int piece; Take(job, piece);) Filter(job, piece, self.buffers);
   }
 }
 
@@ -149,7 +169,7 @@ DecodePool* ModuleDecodePool(int32_t count) {
   static std::unique_ptr<DecodePool> pool;
   static const int participants = DecodePool::ForThisMachine();
   static bool tried = participants < 2;
-  if (!tried && count >= kMinPiece * participants) {
+  if (!tried && count >= DecodePool::MinBlock()) {
     tried = true;
     try {
       pool = std::make_unique<DecodePool>(participants);
@@ -157,7 +177,7 @@ DecodePool* ModuleDecodePool(int32_t count) {
       // decoded on the calling thread alone
     }
   }
-  return pool && count >= pool->MinBlock() ? pool.get() : nullptr;
+  return pool && count >= DecodePool::MinBlock() ? pool.get() : nullptr;
 }
 
 }  // namespace rxfast
@@ -193,31 +213,30 @@ void FastDemod::Feed(SampleHistory& history, CRttyDemod& engine, const int16_t* 
 void FastDemod::FeedSpan(SampleHistory& history, CRttyDemod& engine, const int16_t* samples,
                          int32_t count, rxfast::Gain gain, const rxfast::FastKernels& kernels,
                          DecodePool& pool) {
-  const int pieces = pool.Participants();
   DecodePool::Job job;
   job.samples = samples;
   job.gain = gain;
   job.polarity = engine.polarity_;
   job.kernels = &kernels;
   job.levels = pool.Levels();
-  const int64_t total = rxfast::kCallerWeight + int64_t{rxfast::kWorkerWeight} * (pieces - 1);
-  for (int p = 1; p < pieces; ++p) {
-    const int64_t share = rxfast::kCallerWeight + int64_t{rxfast::kWorkerWeight} * (p - 1);
-    job.bounds[p] = static_cast<int32_t>(count * share / total) & ~int32_t{63};
+  job.pieces = pool.PiecesFor(count);
+  for (int p = 1; p < job.pieces; ++p) {
+    job.bounds[p] = static_cast<int32_t>(int64_t{count} * p / job.pieces) & ~int32_t{63};
   }
   job.bounds[1] = std::max(job.bounds[1], (rxfast::kChainHistory + 63) & ~int32_t{63});
-  job.bounds[pieces] = count;
+  job.bounds[job.pieces] = count;
 
   rxfast::Buffers own;
   LoadHistories(history, engine, own);
   pool.Start(job);
-  int32_t lastChunk = rxfast::FilterSamples(own, samples, job.bounds[1], gain, job.polarity,
-                                            kernels, job.levels, rxfast::NoClock);
+  rxfast::FilterSamples(own, samples, job.bounds[1], gain, job.polarity, kernels, job.levels,
+                        rxfast::NoClock);
   RunClock(engine, job.levels, job.bounds[1]);
-  const rxfast::Buffers* last = &own;
-  for (int p = 1; p < pieces; ++p) {
-    last = &pool.Collect(p, own, lastChunk);
+  for (int p = 1; p < job.pieces; ++p) {
+    pool.Collect(p, own);
     RunClock(engine, job.levels + job.bounds[p] / 64, job.bounds[p + 1] - job.bounds[p]);
   }
-  StoreHistories(*last, lastChunk, count, history, engine);
+  int32_t lastChunk = 0;
+  const rxfast::Buffers& last = pool.LastPiece(lastChunk);
+  StoreHistories(last, lastChunk, count, history, engine);
 }

@@ -2,13 +2,14 @@
 //
 // The three filter stages are feed-forward: a piece of a block can be
 // filtered on its own once its histories are primed from the samples before
-// it. A span of a block is cut into one piece per participant; the calling
-// thread filters the first (from the engine's rings) and then runs the bit
-// clock over each piece's levels in order, while the pool's workers filter
-// the others; a piece whose worker has not started on it yet when its turn
-// comes is filtered by the caller instead. Workers spin briefly for the next span (blocks come in
-// quick succession while a file is decoded) and then sleep; they are joined when the pool is
-// destroyed.
+// it. A span of a block is cut into pieces; the calling thread filters the
+// first (from the engine's rings) and then runs the bit clock over each
+// piece's levels in order. Workers take up the other pieces one at a time,
+// in order; while the caller waits for the next piece it takes up pieces
+// nobody has yet, so a worker that is asleep or not scheduled holds up at
+// most the piece it is on. Workers spin briefly for the next span (blocks
+// come in quick succession while a file is decoded) and then sleep; they are
+// joined when the pool is destroyed.
 #ifndef QZ_RX_FAST_DEMOD_POOL_H
 #define QZ_RX_FAST_DEMOD_POOL_H
 
@@ -23,19 +24,22 @@ namespace rxfast {
 class DecodePool {
  public:
   static constexpr int kMaxParticipants = 8;
+  static constexpr int kMaxPieces = 2 * kMaxParticipants;
   // Longest span filtered in one go; longer blocks are fed span by span.
   static constexpr int32_t kSpan = 16384;
 
-  // One job: samples [bounds[p], bounds[p + 1]) of the span are piece p.
-  // Every bound but the last is a multiple of 64, and bounds[1] is at least
-  // kChainHistory, so that each piece's histories lie inside the span.
+  // One job: samples [bounds[p], bounds[p + 1]) of the span are piece p, for
+  // p < pieces. Every bound but the last is a multiple of 64, and bounds[1]
+  // is at least kChainHistory, so that each piece's histories lie inside
+  // the span.
   struct Job {
     const int16_t* samples = nullptr;
     Gain gain{};
     bool polarity = false;
     const FastKernels* kernels = nullptr;
     uint64_t* levels = nullptr;  // one bit per sample of the span
-    int32_t bounds[kMaxParticipants + 1] = {};
+    int pieces = 0;
+    int32_t bounds[kMaxPieces + 1] = {};
   };
 
   // `participants` threads share each span, the caller among them, so
@@ -48,36 +52,49 @@ class DecodePool {
 
   int Participants() const { return participants_; }
   // Blocks shorter than this are faster on the calling thread alone.
-  int32_t MinBlock() const;
+  static constexpr int32_t MinBlock() { return kMinBlock; }
+  // How many pieces a span of `count` (at least MinBlock()) samples is cut
+  // into.
+  int PiecesFor(int32_t count) const;
   // The participants worth having on this machine.
   static int ForThisMachine();
 
   // The span's level bits, kSpan / 64 words.
   uint64_t* Levels() { return levels_.get(); }
-  // Hands pieces 1 .. Participants() - 1 of `job` to the workers.
+  // Hands pieces 1 .. job.pieces - 1 to the workers; piece 0 is the caller's.
   void Start(const Job& job);
-  // Piece `piece` (>= 1) of the started job: filtered by its worker, or here
-  // into `own` when the worker has not taken it up yet (asleep, or not
-  // scheduled). Returns the buffers that hold the piece's last chunk after
-  // its histories, and that chunk's length in `lastChunk`. Once every piece
-  // has been collected, the workers no longer touch the job.
-  const Buffers& Collect(int piece, Buffers& own, int32_t& lastChunk);
+  // Returns once piece `piece` (>= 1) of the started job is filtered,
+  // filtering pieces that no worker has taken up yet into `own` meanwhile.
+  void Collect(int piece, Buffers& own);
+  // After the last piece is collected: the buffers that hold its last chunk
+  // after its histories, and that chunk's length. The workers no longer
+  // touch the job.
+  const Buffers& LastPiece(int32_t& lastChunk) const;
 
  private:
+  static constexpr int32_t kMinBlock = 768;
   struct Worker;
-  static bool Take(Worker& w, uint32_t job);
-  int32_t FilterPiece(int piece, Buffers& b) const;
-  void Work(Worker& self, int piece);
+  struct Piece;
+  // Takes up the next piece of job `generation` that nobody has yet.
+  bool Take(uint32_t generation, int& piece);
+  // Filters piece `piece` of job `generation` into `b`.
+  void Filter(uint32_t generation, int piece, Buffers& b);
+  void Work(Worker& self);
 
   int participants_ = 1;
   std::unique_ptr<Worker[]> workers_;
+  std::unique_ptr<Piece[]> pieces_;
   std::unique_ptr<uint64_t[]> levels_;
   Job job_;
   // Bumped for every job and once for stopping; workers sleep on it.
   alignas(64) std::atomic<uint32_t> generation_{0};
   std::atomic<int> sleepers_{0};
   std::atomic<bool> stop_{false};
-  // The caller sleeps on a worker's done count.
+  // The job's generation (high 32 bits), its piece count (bits 16-31) and
+  // the next piece nobody has taken up (bits 0-15): taking one up is one
+  // compare-and-swap, which fails for a job that is over.
+  alignas(64) std::atomic<uint64_t> next_{0};
+  // The caller sleeps on a piece's done generation.
   alignas(64) std::atomic<bool> callerWaiting_{false};
 };
 
