@@ -29,8 +29,10 @@ class LevelTracker {
   // seen: the larger envelope stands for both tone levels, the smaller one for
   // the noise.
   void Observe(double rMark, double rSpace) {
-    if (markCount_ == 0 || spaceCount_ == 0) ObserveStart(rMark, rSpace);
+    if (Learning()) ObserveStart(rMark, rSpace);
   }
+  // Decisions of both tones have not been seen yet: Observe still counts.
+  bool Learning() const { return markCount_ == 0 || spaceCount_ == 0; }
 
   // One decided bit at its sampling point: the chosen tone's envelope updates
   // that tone's level, the other filter's power updates the noise.
@@ -46,6 +48,11 @@ class LevelTracker {
   double Llr(double rMark, double rSpace) const {
     return markGain_ * rMark - spaceGain_ * rSpace - bias_;
   }
+
+  // The terms of Llr: the gains of the two envelopes and the bias.
+  double MarkGain() const { return markGain_; }
+  double SpaceGain() const { return spaceGain_; }
+  double Bias() const { return bias_; }
 
   // What a clean mark-to-space edge scores: Llr of a mark bit minus Llr of a
   // space bit, each with the other filter at its noise level. At high speeds

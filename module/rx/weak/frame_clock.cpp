@@ -20,17 +20,16 @@ void FrameClock::Reset(int bitLength, int frameLength) {
   hasPrediction_ = false;
   periodAdjust_ = 0.0;
   run_ = 0;
-}
-
-int64_t FrameClock::LockEnd() const {
-  return predicted_ + static_cast<int64_t>(LockWidth());
+  near_ = false;
 }
 
 int64_t FrameClock::Settle(int64_t measured, bool keepPredicted) {
   double start = static_cast<double>(measured);
+  near_ = false;
   if (hasPrediction_) {
     const double error = start - exact_;
     const bool near = std::fabs(error) <= LockWidth();
+    near_ = near || keepPredicted;
     if (near) {
       start = exact_ + kTimingGain * error;
       const double most = kMaxPeriodShare * bitLength_;
@@ -45,5 +44,6 @@ int64_t FrameClock::Settle(int64_t measured, bool keepPredicted) {
   hasPrediction_ = true;
   exact_ = start + frameLength_ + periodAdjust_;
   predicted_ = std::llround(exact_);
+  lockEnd_ = predicted_ + static_cast<int64_t>(LockWidth());
   return std::llround(start);
 }

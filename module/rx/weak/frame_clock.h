@@ -26,9 +26,12 @@ class FrameClock {
   bool HasPrediction() const { return hasPrediction_; }
   int64_t Predicted() const { return predicted_; }
   // The last start that counts as near the prediction.
-  int64_t LockEnd() const;
+  int64_t LockEnd() const { return lockEnd_; }
   // A run of frames has arrived where they were predicted.
   bool Steady() const { return run_ >= kSteadyRun; }
+  // The last frame settled arrived near its prediction, so its start is the
+  // smoothed one, not a single measurement.
+  bool Near() const { return near_; }
 
   // 1 at the predicted start, falling linearly to 0 at the edge of the lock
   // window (a quarter bit either side); negative outside it or without a
@@ -53,8 +56,10 @@ class FrameClock {
   bool hasPrediction_ = false;
   double exact_ = 0.0;  // the predicted start to a fraction of a sample
   int64_t predicted_ = 0;
+  int64_t lockEnd_ = 0;
   double periodAdjust_ = 0.0;  // learnt frame period minus the nominal one
   int run_ = 0;
+  bool near_ = false;
 };
 
 #endif

@@ -14,14 +14,18 @@ TEST(FrameClock, PredictsBackToBackFramesAndSmoothsTheirTiming) {
   clock.Reset(kBit, kFrame);
   EXPECT_FALSE(clock.HasPrediction());
   EXPECT_EQ(clock.Settle(1000, false), 1000);  // the first frame is taken as measured
+  EXPECT_FALSE(clock.Near());
   EXPECT_EQ(clock.Predicted(), 2320);
   // 20 samples late, within a quarter bit: the clock moves a tenth of the way.
   EXPECT_EQ(clock.Settle(2340, false), 2322);
+  EXPECT_TRUE(clock.Near());
   // Far off and not kept: a new run starts at the measurement.
   EXPECT_EQ(clock.Settle(9000, false), 9000);
+  EXPECT_FALSE(clock.Near());
   EXPECT_EQ(clock.Predicted(), 10320);
   // Far off but kept: the prediction wins.
   EXPECT_EQ(clock.Settle(10500, true), 10320);
+  EXPECT_TRUE(clock.Near());
 }
 
 TEST(FrameClock, ClosenessFallsOffAcrossTheLockWindow) {

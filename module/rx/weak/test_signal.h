@@ -28,6 +28,9 @@ struct Keying {
   // Bits of exactly 80000 / code samples on average (the fractions carried
   // over), as some transmitters send them, instead of whole samples per bit.
   bool fractional = false;
+  // A new random phase at every tone change, as a transmitter that switches
+  // between two free-running oscillators gives, instead of continuous phase.
+  bool phaseJumps = false;
 };
 
 // Continuous-phase frames as the transmitter sends them: start bit, data bits,
@@ -37,6 +40,8 @@ class FrameWriter {
   explicit FrameWriter(const Keying& k) : k_(k) {}
 
   void Bits(bool mark, int samples) {
+    if (k_.phaseJumps && mark != lastMark_) phase_ = jumps_() / 4294967296.0;
+    lastMark_ = mark;
     const double low = 2125.0 + k_.offsetHz, high = 2295.0 + k_.offsetHz;
     const double hz = (mark != k_.polarity) ? low : high;
     for (int i = 0; i < samples; ++i) {
@@ -78,6 +83,8 @@ class FrameWriter {
   std::vector<double> out_;
   double phase_ = 0.0;
   double late_ = 0.0;  // fraction of a sample carried to the next bit
+  bool lastMark_ = true;
+  std::mt19937 jumps_{77};
 };
 
 // Adds white Gaussian noise whose power in a 3 kHz bandwidth is `snrDb` below

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
+#include <cstdint>
 #include <numbers>
 #include <random>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -57,6 +62,88 @@ TEST(ToneMatchedFilter, RefusesFrequenciesItCannotTabulate) {
   ToneMatchedFilter f;
   EXPECT_FALSE(f.Configure(0, 176));
   EXPECT_FALSE(f.Configure(2297, 176));  // repeats only after 8000 samples
+}
+
+TEST(TonePairFilter, GivesTheEnvelopesOfTwoSingleFilters) {
+  // Loud noise through both: the fixed-point pair stays within a small share
+  // of a full-window tone of the floating-point filters, at every sample.
+  struct Case {
+    int low, high, length;
+  } cases[] = {{2125, 2295, 176}, {2125, 2295, 27}, {2125, 2295, 214}};
+  for (const Case& c : cases) {
+    TonePairFilter pair;
+    ToneMatchedFilter low, high;
+    ASSERT_TRUE(pair.Configure(c.low, c.high, c.length));
+    ASSERT_TRUE(low.Configure(c.low, c.length));
+    ASSERT_TRUE(high.Configure(c.high, c.length));
+    std::mt19937 rng(4);
+    double worst = 0.0;
+    for (int i = 0; i < 20000; ++i) {
+      const auto x = static_cast<int16_t>(static_cast<int>(rng() % 65536) - 32768);
+      const TonePairFilter::Envelopes e = pair.Push(x);
+      const double dLow = std::fabs(static_cast<double>(e.low) - low.Push(x));
+      const double dHigh = std::fabs(static_cast<double>(e.high) - high.Push(x));
+      worst = std::max({worst, dLow, dHigh});
+    }
+    EXPECT_LT(worst, 1e-4 * 32768.0 * c.length / 2.0) << c.length;
+  }
+}
+
+TEST(TonePairFilter, ReturnsExactlyToZeroAfterLongInput) {
+  TonePairFilter f;
+  ASSERT_TRUE(f.Configure(2125, 2295, 176));
+  std::mt19937 rng(1);
+  for (int i = 0; i < 1000000; ++i)
+    f.Push(static_cast<int16_t>(static_cast<int>(rng() % 65536) - 32768));
+  TonePairFilter::Envelopes e{1.0f, 1.0f};
+  for (int i = 0; i < 176; ++i) e = f.Push(0);
+  EXPECT_EQ(e.low, 0.0f);
+  EXPECT_EQ(e.high, 0.0f);
+}
+
+TEST(TonePairFilter, WindowsOfAContinuousToneFollowItsPhase) {
+  // Two windows of one continuous tone, `length` samples apart: the later
+  // sum is the earlier one turned by 2 pi f length / 8000, and each has the
+  // size of the moving sum at its last sample. Odd and even lengths, the
+  // ring wrapping inside the second window. The tone's image at twice its
+  // frequency, which a window of whole cycles would cancel, leaves 1% of the
+  // sum at 176 samples and 6% at 27.
+  constexpr std::size_t kRing = 1024;
+  for (const auto& [length, share] : {std::pair{176, 0.02}, std::pair{27, 0.1}}) {
+    for (int hz : {2125, 2295}) {
+      TonePairFilter f;
+      ASSERT_TRUE(f.Configure(2125, 2295, length));
+      std::vector<int16_t> ring(kRing);
+      const std::size_t first = kRing - static_cast<std::size_t>(length) - 5;
+      float envelope = 0.0f;
+      for (std::size_t n = 0; n < first + 2 * static_cast<std::size_t>(length); ++n) {
+        const auto x = static_cast<int16_t>(std::lround(Tone(hz, static_cast<int>(n)) * 8.0));
+        ring[n % kRing] = x;
+        const TonePairFilter::Envelopes e = f.Push(x);
+        if (n == first + static_cast<std::size_t>(length) - 1)
+          envelope = hz == 2125 ? e.low : e.high;
+      }
+      auto sum = [&](std::size_t at) {
+        const TonePairFilter::Sums s = f.Window(ring.data(), kRing, at);
+        return hz == 2125 ? std::complex<double>(s.lowRe, s.lowIm)
+                          : std::complex<double>(s.highRe, s.highIm);
+      };
+      const std::complex<double> a = sum(first), b = sum(first + static_cast<std::size_t>(length));
+      const std::complex<double> turn =
+          std::polar(1.0, 2.0 * std::numbers::pi * hz * length / 8000.0);
+      EXPECT_LT(std::abs(b - a * turn), share * std::abs(a)) << length << " " << hz;
+      EXPECT_NEAR(std::abs(a), envelope, 1e-3 * envelope) << length << " " << hz;
+    }
+  }
+}
+
+TEST(TonePairFilter, RefusesFrequenciesItCannotTabulate) {
+  TonePairFilter f;
+  EXPECT_FALSE(f.Configure(0, 2295, 176));
+  EXPECT_FALSE(f.Configure(2125, 2297, 176));  // repeats only after 8000 samples
+  // 125 and 1600 samples apart, 8000 together.
+  EXPECT_FALSE(f.Configure(2112, 2295, 176));
+  EXPECT_TRUE(f.Configure(2112, 2000, 176));  // 125 and 4
 }
 
 }  // namespace

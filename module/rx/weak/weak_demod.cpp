@@ -1,5 +1,6 @@
 #include "module/rx/weak/weak_demod.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -84,8 +85,8 @@ void CWeakRttyDemod::Flush() {
 }
 
 void CWeakRttyDemod::Restart() {
-  low_.Configure(kLowTone, bitLength_);
-  high_.Configure(kHighTone, bitLength_);
+  tones_.Configure(kLowTone, kHighTone, bitLength_);
+  phase_.Reset(bitLength_, kLowTone, kHighTone);
   levels_.Reset(bitLength_);
   rMark_.fill(0.0f);
   rSpace_.fill(0.0f);
@@ -98,6 +99,7 @@ void CWeakRttyDemod::AbandonSearch() {
   searching_ = false;
   predictedUsable_ = false;
   clock_.Reset(bitLength_, FrameLength());
+  phase_.Break();
 }
 
 void CWeakRttyDemod::ProcessSample(const int16_t* ring, int32_t newest) {
@@ -107,27 +109,30 @@ void CWeakRttyDemod::ProcessSample(const int16_t* ring, int32_t newest) {
 
 void CWeakRttyDemod::Process(int16_t sample) {
   ++now_;
-  const float x = sample;
-  const float low = low_.Push(x);
-  const float high = high_.Push(x);
-  const float rMark = polarity_ ? high : low;
-  const float rSpace = polarity_ ? low : high;
-  levels_.Observe(rMark, rSpace);
-  if (!searching_) levels_.Apply();
   const std::size_t slot = Slot(now_);
+  samples_[slot] = sample;
+  const TonePairFilter::Envelopes e = tones_.Push(sample);
+  const float rMark = polarity_ ? e.high : e.low;
+  const float rSpace = polarity_ ? e.low : e.high;
   rMark_[slot] = rMark;
   rSpace_[slot] = rSpace;
-  if (now_ - frameLag_ >= earliestStart_) Evaluate();
+  levels_.Observe(rMark, rSpace);
+  if (!searching_) levels_.Apply();
+  if (now_ - frameLag_ >= earliestStart_) Evaluate(now_);
 }
 
 // Looks at the frame that would start so that its stop bit's first bit
-// period ends at the newest sample.
-void CWeakRttyDemod::Evaluate() {
-  const int64_t start = now_ - frameLag_;
+// period ends at sample `at`.
+void CWeakRttyDemod::Evaluate(int64_t at) {
+  const int64_t start = at - frameLag_;
   const double startBit = LlrAt(start + bitLength_ - 1);
   const bool predicted = clock_.HasPrediction() && start == clock_.Predicted();
-  // Only a start whose start bit reads space can qualify.
-  if (startBit < 0.0 || predicted) Score(start, startBit, predicted);
+  // Only a start whose start bit reads space and whose edge clears the lower
+  // of the two thresholds can qualify; most samples stop here.
+  if ((startBit < 0.0 && LlrAt(start - 1) - startBit > kLockedEdgeShare * levels_.CleanEdge()) ||
+      predicted) {
+    Score(start, startBit, predicted, at);
+  }
 
   if (searching_ && start >= windowEnd_) {
     Commit();
@@ -140,7 +145,7 @@ void CWeakRttyDemod::Evaluate() {
   }
 }
 
-void CWeakRttyDemod::Score(int64_t start, double startBit, bool predicted) {
+void CWeakRttyDemod::Score(int64_t start, double startBit, bool predicted, int64_t at) {
   const int64_t n = bitLength_;
   const double clean = levels_.CleanEdge();
   const double edge = LlrAt(start - 1) - startBit;
@@ -151,7 +156,7 @@ void CWeakRttyDemod::Score(int64_t start, double startBit, bool predicted) {
   if (!qualifies && !predicted) return;
 
   // The decision margin summed over the frame.
-  const double stopBit = LlrAt(now_);
+  const double stopBit = LlrAt(at);
   double score = edge + stopBit;
   for (int64_t bit = 1; bit <= dataBits_; ++bit) {
     score += std::fabs(LlrAt(start + (bit + 1) * n - 1));
@@ -180,10 +185,18 @@ void CWeakRttyDemod::Commit() {
   predictedUsable_ = false;
   earliestStart_ = start + (dataBits_ + 2) * n - n / 4;
 
+  // Each bit is decided with the phase carried from the bits before it.
+  phase_.Bridge(start, polarity_, clock_.Near() && clock_.Steady());
   unsigned value = 0;
   for (int bit = 0; bit <= dataBits_ + 1; ++bit) {
-    const int64_t at = start + (bit + 1) * n - 1;
-    const bool mark = LlrAt(at) > 0.0;
+    const int64_t first = start + bit * n;
+    const TonePairFilter::Sums sums = tones_.Window(samples_.data(), kHistory, Slot(first));
+    const PhaseReference::Phasor low(sums.lowRe, sums.lowIm), high(sums.highRe, sums.highIm);
+    const PhaseReference::Phasor markSum = polarity_ ? high : low;
+    const PhaseReference::Phasor spaceSum = polarity_ ? low : high;
+    const bool mark = phase_.Llr(levels_, markSum, spaceSum, polarity_) > 0.0;
+    phase_.Accept(levels_, mark ? markSum : spaceSum, mark == polarity_, mark);
+    const int64_t at = first + n - 1;
     levels_.Update(mark, rMark_[Slot(at)], rSpace_[Slot(at)]);
     if (bit >= 1 && bit <= dataBits_ && mark) {
       value |= reverse_ ? 1u << (dataBits_ - bit) : 1u << (bit - 1);

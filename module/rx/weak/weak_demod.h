@@ -57,6 +57,7 @@
 
 #include "module/rx/weak/bit_metric.h"
 #include "module/rx/weak/frame_clock.h"
+#include "module/rx/weak/phase_reference.h"
 #include "module/rx/weak/tone_filter.h"
 
 class CWeakRttyDemod {
@@ -84,14 +85,15 @@ class CWeakRttyDemod {
   int bitLength() const { return bitLength_; }
 
  private:
-  // Envelope history: enough for the longest frame and its search.
+  // Sample and envelope history: enough for the longest frame and its search.
   static constexpr int64_t kHistory = 8192;
 
   void Restart();
   void AbandonSearch();
-  void Evaluate();
-  // Scores a start whose start bit reads space, or the predicted one.
-  void Score(int64_t start, double startBit, bool predicted);
+  void Evaluate(int64_t at);
+  // Scores a start whose start bit reads space, or the predicted one, with
+  // the stop bit's first bit period ending at `at`.
+  void Score(int64_t start, double startBit, bool predicted, int64_t at);
   void Commit();
   void Deliver(unsigned value) const;
   static std::size_t Slot(int64_t sample) {
@@ -105,9 +107,11 @@ class CWeakRttyDemod {
   }
   int FrameLength() const { return (dataBits_ + 1) * bitLength_ + stopLength_; }
 
-  ToneMatchedFilter low_, high_;
+  TonePairFilter tones_;
   LevelTracker levels_;
   FrameClock clock_;
+  PhaseReference phase_;
+  std::array<int16_t, kHistory> samples_{};
   std::array<float, kHistory> rMark_{};
   std::array<float, kHistory> rSpace_{};
 

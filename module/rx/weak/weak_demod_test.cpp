@@ -205,13 +205,25 @@ TEST(WeakDemod, OneFadedToneStillDecodes) {
 }
 
 TEST(WeakDemod, NoisyFixtureStaysUnderErrorBound) {
-  // 45.45 baud, five bits, back to back, -7 dB in 3 kHz, 1500 characters.
-  // Over many seeds the receiver loses about 0.4% here, as many as an ideal
-  // non-coherent receiver that is told the frame timing; this seed loses 11.
-  Keying k;
-  const auto codes = RandomCodes(1500, 21);
-  const auto samples = weaktest::AddNoise(Generate(k, codes), k.amplitude, -7.0, 42);
-  EXPECT_LE(Errors(ExpectedAll(codes, 5), Decode(k, samples)), 15);
+  // 45.45 baud, five bits, back to back, 1500 characters. An ideal
+  // non-coherent receiver that is told the frame timing loses about 0.4% at
+  // -7 dB in 3 kHz and 3% at -8.5 dB. Carrying the phase from bit to bit
+  // does better: over ten noise seeds at most 3 and 20 here, and this seed
+  // loses 2 and 14. A transmitter whose phase jumps at every tone change
+  // gets the non-coherent decision (this seed: 13, as without the phase).
+  struct Case {
+    double snrDb;
+    bool phaseJumps;
+    int bound;
+  } cases[] = {{-7.0, false, 6}, {-8.5, false, 25}, {-7.0, true, 16}};
+  for (const Case& c : cases) {
+    Keying k;
+    k.phaseJumps = c.phaseJumps;
+    const auto codes = RandomCodes(1500, 21);
+    const auto samples = weaktest::AddNoise(Generate(k, codes), k.amplitude, c.snrDb, 42);
+    EXPECT_LE(Errors(ExpectedAll(codes, 5), Decode(k, samples)), c.bound)
+        << c.snrDb << " dB, phase jumps " << c.phaseJumps;
+  }
 }
 
 TEST(WeakDemod, RunOfFramesBridgesADrownedStartBit) {
