@@ -5,6 +5,10 @@
 #include <system_error>
 #include <thread>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include "module/rx/demod.h"
 #include "module/rx/fast_demod.h"
 #include "module/rx/receive_path.h"  // SampleHistory
@@ -87,8 +91,16 @@ int DecodePool::PiecesFor(int32_t count) const {
 }
 
 int DecodePool::ForThisMachine() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  return static_cast<int>(std::clamp(cores, 1u, static_cast<unsigned>(kMaxParticipants)));
+  int cores = static_cast<int>(std::thread::hardware_concurrency());
+#if defined(__linux__)
+  // A process confined to fewer cores would have its workers spin on the
+  // caller's core.
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+    cores = std::min(cores, CPU_COUNT(&allowed));
+  }
+#endif
+  return std::clamp(cores, 1, kMaxParticipants);
 }
 
 void DecodePool::Start(const Job& job) {
