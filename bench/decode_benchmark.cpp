@@ -2,7 +2,9 @@
 // decodes with, in samples per second, at 45.45 baud with five-bit frames: a
 // clean signal, a noisy one and pure noise (argument 0, 1, 2), whole paths
 // and each filter stage on its own. Pooled/<n> shares the filtering of each
-// block out over a pool of n participants (arguments: signal, block length).
+// block out over a pool of n participants (arguments: signal, block length;
+// Pooled/1 is the single-threaded path), in wall time; PooledLength/<n>
+// runs the noisy signal in blocks around the shortest one shared out.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
