@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -97,6 +98,7 @@ struct Options {
   bool peer = true;
   bool throughput = true;
   int threads = 0;
+  int seedBase = 0;  // added to every trial number in the noise seeds
   std::string commandLine;
   std::string program;  // argv[0], to run this program's --decode mode
 };
@@ -114,7 +116,7 @@ void Usage() {
       "usage: accuracy_harness [--out DIR] [--docs DIR] [--trials N] [--other-trials N]\n"
       "                        [--speeds 375,455,...] [--peer-speeds 455,...] [--no-peer]\n"
       "                        [--no-throughput] [--tuning-trials N] [--no-tuning]\n"
-      "                        [--threads N]\n"
+      "                        [--threads N] [--seed-base N]\n"
       "  --out DIR     noisy WAV files and results.csv (default accuracy-out)\n"
       "  --docs DIR    also write PERFORMANCE.md and the SVG plots into DIR\n"
       "  --trials N    noise trials per SNR at 45.45 baud (default 60)\n"
@@ -125,13 +127,15 @@ void Usage() {
       "  --no-throughput  skip the ten-minute throughput measurement\n"
       "  --tuning-trials N  trials per SNR and offset in the tuning-error runs (default 20)\n"
       "  --no-tuning   skip the 45.45-baud runs tuned -10, 0 and +10 Hz off\n"
+      "  --seed-base N other noise: N is added to every trial number in the seeds\n"
+      "                (default 0, the published tables)\n"
       "accuracy_harness --decode weak|engine FILE.wav\n"
       "  prints the text one receiver decodes from a 45.45-baud file of this program");
 }
 
 std::optional<Options> Parse(int argc, char** argv) {
   Options o;
-  for (int i = 0; i < argc; ++i) o.commandLine += (i ? " " : "") + std::string(argv[i]);
+  for (int i = 0; i < argc; ++i) o.commandLine.append(i ? " " : "").append(argv[i]);
   o.program = argv[0];
   for (const SpeedInfo& s : kSpeeds) o.speeds.push_back(s.baudCode);
   for (int i = 1; i < argc; ++i) {
@@ -152,7 +156,7 @@ std::optional<Options> Parse(int argc, char** argv) {
       std::exit(0);
     } else if ((a == "--out" || a == "--docs" || a == "--trials" || a == "--other-trials" ||
                 a == "--speeds" || a == "--peer-speeds" || a == "--threads" ||
-                a == "--tuning-trials") &&
+                a == "--tuning-trials" || a == "--seed-base") &&
                (v = value())) {
       if (a == "--out") o.outDir = *v;
       if (a == "--docs") o.docsDir = *v;
@@ -162,6 +166,7 @@ std::optional<Options> Parse(int argc, char** argv) {
       if (a == "--peer-speeds") o.peerSpeeds = ParseList(*v);
       if (a == "--tuning-trials") o.tuningTrials = std::max(1, std::atoi(v->c_str()));
       if (a == "--threads") o.threads = std::max(1, std::atoi(v->c_str()));
+      if (a == "--seed-base") o.seedBase = std::max(0, std::atoi(v->c_str()));
     } else {
       std::fprintf(stderr, "accuracy_harness: bad argument '%s'\n", a.c_str());
       Usage();
@@ -207,16 +212,19 @@ struct Measurement {
   bool letters;
   bool tuning = false;  // one of the tuning-error runs
   int offsetHz = 0;
+  std::vector<double> snrs;  // from the highest down
 };
 
 struct Job {
   std::size_t measurement;
   int baudCode;
   bool letters;
-  std::size_t snrIndex;
+  std::size_t snrIndex;  // into the measurement's snrs
+  double snrDb;
   int trial;
   bool tuning = false;
   int offsetHz = 0;
+  int seedBase = 0;
 };
 
 constexpr int kTuningOffsets[] = {-10, 0, 10};
@@ -227,24 +235,40 @@ struct Outcome {
 };
 
 constexpr double kSnrTop = 10.0;
-constexpr std::size_t kSnrCount = 21;  // +10 .. -10 dB in 1 dB steps
-double SnrAt(std::size_t i) {
-  return kSnrTop - static_cast<double>(i);
+constexpr int kSnrSteps = 21;  // +10 .. -10 dB in 1 dB steps
+// At 45.45 baud, where the receivers cross 1% CER, half steps from here
+// down: a straight line in log CER between points 1 dB apart puts the
+// crossing up to 0.1 dB too low, because the curve bends.
+constexpr double kFineTop = -5.0;
+
+std::vector<double> SnrList(bool fine) {
+  std::vector<double> snrs;
+  for (int i = 0; i < kSnrSteps; ++i) {
+    const double snr = kSnrTop - i;
+    if (fine && snr < kFineTop) snrs.push_back(snr + 0.5);
+    snrs.push_back(snr);
+  }
+  return snrs;
 }
 
 // The tuning-error runs reuse the noise of the plain runs (the seed leaves
-// the offset out), so the loss compares the same noise at each offset.
+// the offset out), so the loss compares the same noise at each offset. The
+// whole-dB points keep the seeds they always had; the half steps have their
+// own.
 uint64_t SeedFor(const Job& j) {
-  return 0x5EED0000ull + 1000003ull * static_cast<uint64_t>(j.baudCode) + 7919ull * j.snrIndex +
-         static_cast<uint64_t>(j.trial) + (j.letters ? 0x100000000ull : 0);
+  const double steps = kSnrTop - j.snrDb;
+  const auto whole = static_cast<uint64_t>(std::floor(steps));
+  const uint64_t half = steps != std::floor(steps) ? 0x200000000ull : 0;
+  return 0x5EED0000ull + 1000003ull * static_cast<uint64_t>(j.baudCode) + 7919ull * whole +
+         static_cast<uint64_t>(j.trial + j.seedBase) + (j.letters ? 0x100000000ull : 0) + half;
 }
 
 std::string WavPath(const Options& o, const Job& j) {
   char tune[32] = "";
   if (j.tuning) std::snprintf(tune, sizeof tune, "_tune%+03dHz", j.offsetHz);
   char name[128];
-  std::snprintf(name, sizeof name, "rtty_%d%s%s_snr%+03.0f_t%02d.wav", j.baudCode,
-                j.letters ? "_letters" : "", tune, SnrAt(j.snrIndex), j.trial);
+  std::snprintf(name, sizeof name, "rtty_%d%s%s_snr%+05.1f_t%02d.wav", j.baudCode,
+                j.letters ? "_letters" : "", tune, j.snrDb, j.trial);
   return o.outDir + "/" + name;
 }
 
@@ -398,30 +422,39 @@ void WriteDocuments(const Options& o, const std::vector<std::vector<CerCurve>>& 
         "five-bit Baudot (USA/ITA2) with mark 2125 Hz and space 2295 Hz, as the bench's "
         "encode job sends it: idle LTRS frames, the text, idle LTRS frames, all back to back, "
         "at 8% of full scale. White Gaussian noise is added at each SNR from +10 to -10 dB "
-        "with a fixed seed per trial; the SNR is the signal power over the noise power in a "
+        "in 1 dB steps (at 45.45 baud in half steps below -5 dB, where the receivers cross 1% "
+        "CER: between points a whole dB apart a straight line in log CER would put the "
+        "crossing up to 0.1 dB too low) with a fixed seed per trial; the SNR is the signal power "
+        "over the noise power in a "
         "3 kHz bandwidth (the total noise power at 8000 samples per second times 3000/4000). "
         "Each noisy signal is written as a 16-bit 8000 Hz mono WAV file (in `--out`) and "
         "decoded by\n\n"
         "- **engine**: the module's fixed-point receive engine, in-process;\n"
-        "- **weak**: the weak-signal decoder, in-process;\n"
+        "- **weak**: the weak-signal decoder, in-process; its parameters were chosen on noise "
+        "of other seeds than these tables' (a second set, `--seed-base 1000`, gives the same "
+        "SNR at 1% CER within 0.1 dB);\n"
         "- **minimodem**: from the WAV file, with `" +
         PeerCommand("FILE.wav", 455) +
         "` (other speeds: `--baudot --stopbits 1.5 RATE` in place of `rtty`);\n"
         "- **ideal**: a reference that is told the frame timing and decides each bit by the "
         "larger of the two bit-matched tone envelopes: the non-coherent detector with perfect "
-        "timing, which no receiver of this kind beats while the two tones are orthogonal over "
-        "a bit. At 150 and 300 baud the 170 Hz shift spans only 1.1 and 0.57 bit periods, the "
-        "tones leak into each other's bit filter, and other detectors can do better (the "
-        "engine does at 300 baud).\n\n"
+        "timing, which no receiver that judges each bit on its own beats while the two tones "
+        "are orthogonal over a bit. The weak-signal decoder goes below it by using more than "
+        "one bit: the transmitter keeps its phase from bit to bit, so the bits already decided "
+        "predict the phase of the next, and the decoder compares each bit's tone with that "
+        "prediction as well as measuring its size (partly coherent detection). At 150 and 300 "
+        "baud the 170 Hz shift spans only 1.1 and 0.57 bit periods, the tones leak into each "
+        "other's bit filter, and other detectors can do better (the engine does at 300 "
+        "baud).\n\n"
         "Codes become text with the module's conversion, returning to letters after a space "
         "as minimodem does (the text never needs figures after a space, so this changes "
         "nothing when no code is lost, and keeps one lost shift code from garbling more than "
         "a word). The character error rate (CER) is the Levenshtein distance between the "
         "decoded text (letters folded to capitals) and the sent text, over the length of the "
         "sent text, summed over the trials. Shift codes are frames too, and a lost one can "
-        "cost a word: at 45.45 baud the ideal receiver reaches 1% CER at -7.5 dB on this "
-        "text, where losing 1% of its frames alone would take about -7.8 dB. In the plots, "
-        "points without any error or below 0.01% are left out.\n\n";
+        "cost a word, so on this text 1% CER takes a higher SNR than 1% of frames lost (the "
+        "letters-only table below shows the difference). In the plots, points without any "
+        "error or below 0.01% are left out.\n\n";
   const std::u16string letters = kLettersText;
   md += "Text: `" + std::string(reference.begin(), reference.end()) + "`\n\n";
   md += "At 45.45 baud a second table uses a text of the same kind in letters only (" +
@@ -472,18 +505,18 @@ int main(int argc, char** argv) {
 
   std::vector<Measurement> measurements;
   for (int code : o.speeds) {
-    measurements.push_back(
-        {code, SpeedName(code), kText, code == 455 ? o.trials : o.otherTrials, false});
+    measurements.push_back({code, SpeedName(code), kText, code == 455 ? o.trials : o.otherTrials,
+                            false, false, 0, SnrList(code == 455)});
   }
   if (std::find(o.speeds.begin(), o.speeds.end(), 455) != o.speeds.end()) {
     measurements.push_back(
-        {455, "45.45, letters only", kLettersText, std::max(1, o.trials / 2), true});
+        {455, "45.45, letters only", kLettersText, o.trials, true, false, 0, SnrList(true)});
     for (int offset : kTuningOffsets) {
       if (!o.tuning) break;
       char label[32];
       std::snprintf(label, sizeof label, "%+d Hz", offset);
-      measurements.push_back(
-          {455, offset ? label : "0 Hz", kText, o.tuningTrials, false, true, offset});
+      measurements.push_back({455, offset ? label : "0 Hz", kText, o.tuningTrials, false, true,
+                              offset, SnrList(true)});
     }
   }
 
@@ -503,10 +536,11 @@ int main(int argc, char** argv) {
 
   std::vector<Job> jobs;
   for (std::size_t m = 0; m < measurements.size(); ++m) {
-    for (std::size_t s = 0; s < kSnrCount; ++s) {
-      for (int t = 0; t < measurements[m].trials; ++t) {
-        const Measurement& me = measurements[m];
-        jobs.push_back({m, me.baudCode, me.letters, s, t, me.tuning, me.offsetHz});
+    const Measurement& me = measurements[m];
+    for (std::size_t s = 0; s < me.snrs.size(); ++s) {
+      for (int t = 0; t < me.trials; ++t) {
+        jobs.push_back(
+            {m, me.baudCode, me.letters, s, me.snrs[s], t, me.tuning, me.offsetHz, o.seedBase});
       }
     }
   }
@@ -523,7 +557,7 @@ int main(int argc, char** argv) {
       const Job& j = jobs[i];
       const std::u16string& reference = measurements[j.measurement].text;
       const std::vector<int16_t> noisy =
-          AddNoise(clean[{j.baudCode, j.letters, j.offsetHz}], SnrAt(j.snrIndex), SeedFor(j));
+          AddNoise(clean[{j.baudCode, j.letters, j.offsetHz}], j.snrDb, SeedFor(j));
       const std::string path = WavPath(o, j);
       if (!WriteWav(path, noisy)) {
         std::lock_guard<std::mutex> lock(logMutex);
@@ -571,8 +605,8 @@ int main(int argc, char** argv) {
     for (int c = 0; c < kColumns; ++c) {
       CerCurve curve{kColumnNames[c], me.label, {}};
       bool any = false;
-      for (std::size_t s = 0; s < kSnrCount; ++s) {
-        CerPoint p{SnrAt(s), 0, 0};
+      for (std::size_t s = 0; s < me.snrs.size(); ++s) {
+        CerPoint p{me.snrs[s], 0, 0};
         for (std::size_t i = 0; i < jobs.size(); ++i) {
           if (jobs[i].measurement != m || jobs[i].snrIndex != s || !outcomes[i].ran[c]) continue;
           p.errors += outcomes[i].errors[c];
@@ -581,7 +615,7 @@ int main(int argc, char** argv) {
           csv << me.baudCode << (me.letters ? ",letters" : ",contest")
               << (me.tuning ? (me.offsetHz > 0 ? "_+" : "_") + std::to_string(me.offsetHz) + "Hz,"
                             : ",")
-              << SnrAt(s) << ',' << jobs[i].trial << ',' << kColumnNames[c] << ','
+              << me.snrs[s] << ',' << jobs[i].trial << ',' << kColumnNames[c] << ','
               << outcomes[i].errors[c] << ',' << me.text.size() << '\n';
         }
         curve.points.push_back(p);

@@ -106,6 +106,14 @@ TEST(SnrAtCer, InterpolatesTheCrossingInLogCer) {
   EXPECT_FALSE(SnrAtCer(CerCurve{}, 0.01));
 }
 
+TEST(MarkdownTable, LabelsWholeAndHalfDecibelRows) {
+  const CerCurve c{"weak", "45.45", {{-5.0, 0, 1000}, {-5.5, 1, 1000}, {-6.0, 100, 1000}}};
+  const std::string table = MarkdownTable({c});
+  EXPECT_NE(table.find("| -5 | 0 |\n| -5.5 | 0.100 |\n| -6 | 10.0 |\n"), std::string::npos)
+      << table;
+  EXPECT_NE(table.find("| **SNR at 1% CER** | **-5.8 dB** |"), std::string::npos) << table;
+}
+
 TEST(TuningTable, GivesTheLossAgainstZeroOffsetPerReceiver) {
   // 0.1% CER down to +2 dB, 10% from 0 dB: 1% at +1 dB, halfway in log CER,
   // then moved by `at` dB.

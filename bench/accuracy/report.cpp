@@ -77,9 +77,10 @@ std::string MarkdownTable(const std::vector<CerCurve>& curves) {
   md += "\n" + rule + "\n";
   const std::size_t rows = curves.empty() ? 0 : curves.front().points.size();
   for (std::size_t r = 0; r < rows; ++r) {
-    md += "| " + Format("%+.0f", curves.front().points[r].snrDb) + " |";
+    const double snr = curves.front().points[r].snrDb;
+    md += "| " + Format(snr == std::round(snr) ? "%+.0f" : "%+.1f", snr) + " |";
     for (const CerCurve& c : curves)
-      md += " " + (r < c.points.size() ? CerCell(c.points[r]) : "") + " |";
+      md.append(" ").append(r < c.points.size() ? CerCell(c.points[r]) : "").append(" |");
     md += "\n";
   }
   md += "| **SNR at 1% CER** |";
@@ -137,7 +138,7 @@ std::string TuningTable(const std::vector<TuningRun>& runs) {
   std::string md = "| receiver |";
   std::string rule = "|---|";
   for (const TuningRun& r : runs) {
-    md += " " + offsetText(r.offsetHz) + " |";
+    md.append(" ").append(offsetText(r.offsetHz)).append(" |");
     rule += "---:|";
   }
   for (const TuningRun& r : runs) {
