@@ -8,7 +8,8 @@
 # 1-minute one, then
 #  - decodes the 10-minute file RUNS times (default 9) with `qzbench decode`
 #    and with minimodem, alternating, and prints the median wall times and
-#    their ratio;
+#    their ratio; the same again with the weak-signal decoder (Decoder=1 in a
+#    registry of its own);
 #  - checks that qzbench's text is exactly the reference engine's
 #    (qz_decode_text --reference) for that file;
 #  - compares qzbench decode's peak memory on the 1- and 10-minute files;
@@ -40,7 +41,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 fi
 type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
 [ "$type" = Release ] || echo "note: $build is a '${type:-default}' build, not Release"
-cmake --build "$build" --target qzbench QZ_RTTY qz_noise qz_decode_text > /dev/null
+cmake --build "$build" --target qzbench QZ_RTTY qz_noise qz_decode_text qzreg > /dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -94,6 +95,25 @@ done
 qz_dec=$(median < "$work/qz_dec")
 mm_dec=$(median < "$work/mm_dec")
 echo "decode  qzbench   $(ms "$qz_dec")   minimodem $(ms "$mm_dec")   qzbench throughput $(ratio "$mm_dec" "$qz_dec") minimodem's"
+
+# The same with the weak-signal decoder, chosen in a registry of its own.
+weak_reg="$work/registry-weak"
+mkdir -p "$weak_reg"
+QZ_REGISTRY_DIR="$weak_reg" "$bin/qzreg" add 'HKLM\Software\Korvalin\QZMode\RTTY' /v Decoder /t REG_DWORD /d 1 /f > /dev/null
+: > "$work/qzw_dec"
+: > "$work/mmw_dec"
+for ((i = 0; i < runs; i++)); do
+  t0=$(now)
+  QZ_REGISTRY_DIR="$weak_reg" "${qz[@]}" decode --module-dir "$bin" "$long" > "$work/qz_weak.txt"
+  t1=$(now)
+  minimodem --rx "${mm_args[@]}" -q -f "$long" > "$work/mm.txt" 2> /dev/null
+  t2=$(now)
+  echo $((t1 - t0)) >> "$work/qzw_dec"
+  echo $((t2 - t1)) >> "$work/mmw_dec"
+done
+qzw_dec=$(median < "$work/qzw_dec")
+mmw_dec=$(median < "$work/mmw_dec")
+echo "decode  qzbench weak decoder $(ms "$qzw_dec")   minimodem $(ms "$mmw_dec")   weak decoder throughput $(ratio "$mmw_dec" "$qzw_dec") minimodem's"
 
 status=0
 "$bin/qz_decode_text" --reference "$long" > "$work/reference.txt"
