@@ -1,6 +1,5 @@
 #include "module/rx/weak/weak_demod.h"
 
-#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -118,20 +117,20 @@ void CWeakRttyDemod::Process(int16_t sample) {
   rSpace_[slot] = rSpace;
   levels_.Observe(rMark, rSpace);
   if (!searching_) levels_.Apply();
-  if (now_ - frameLag_ >= earliestStart_) Evaluate(now_);
+  if (now_ - frameLag_ >= earliestStart_) Evaluate();
 }
 
 // Looks at the frame that would start so that its stop bit's first bit
-// period ends at sample `at`.
-void CWeakRttyDemod::Evaluate(int64_t at) {
-  const int64_t start = at - frameLag_;
+// period ends at the newest sample.
+void CWeakRttyDemod::Evaluate() {
+  const int64_t start = now_ - frameLag_;
   const double startBit = LlrAt(start + bitLength_ - 1);
   const bool predicted = clock_.HasPrediction() && start == clock_.Predicted();
   // Only a start whose start bit reads space and whose edge clears the lower
   // of the two thresholds can qualify; most samples stop here.
   if ((startBit < 0.0 && LlrAt(start - 1) - startBit > kLockedEdgeShare * levels_.CleanEdge()) ||
       predicted) {
-    Score(start, startBit, predicted, at);
+    Score(start, startBit, predicted);
   }
 
   if (searching_ && start >= windowEnd_) {
@@ -145,7 +144,7 @@ void CWeakRttyDemod::Evaluate(int64_t at) {
   }
 }
 
-void CWeakRttyDemod::Score(int64_t start, double startBit, bool predicted, int64_t at) {
+void CWeakRttyDemod::Score(int64_t start, double startBit, bool predicted) {
   const int64_t n = bitLength_;
   const double clean = levels_.CleanEdge();
   const double edge = LlrAt(start - 1) - startBit;
@@ -156,7 +155,7 @@ void CWeakRttyDemod::Score(int64_t start, double startBit, bool predicted, int64
   if (!qualifies && !predicted) return;
 
   // The decision margin summed over the frame.
-  const double stopBit = LlrAt(at);
+  const double stopBit = LlrAt(now_);
   double score = edge + stopBit;
   for (int64_t bit = 1; bit <= dataBits_; ++bit) {
     score += std::fabs(LlrAt(start + (bit + 1) * n - 1));

@@ -4,7 +4,8 @@
 // How it decodes:
 //  * Each tone (2125 Hz and 2295 Hz) is mixed to baseband and integrated over
 //    exactly one bit period: a matched filter for a bit of that tone, whose
-//    envelope is kept for every sample.
+//    envelope is kept for every sample (both tones in one pass with exact
+//    integer sums, tone_filter.h).
 //  * The two envelopes give a log-likelihood ratio of mark against space from
 //    mark level, space level and noise power tracked separately over past
 //    decisions, so a selective fade of one tone moves the threshold instead
@@ -16,11 +17,17 @@
 //    a back-to-back next frame starts; candidates near the prediction are
 //    favoured, and in a steady run of frames a frame whose start bit is
 //    drowned in noise is still taken at the predicted place.
+//  * The chosen frame's bits are decided one after the other with the phase
+//    carried over from the bits before (phase_reference.h): a transmitter
+//    that keeps its phase across tone changes makes that phase predictable,
+//    which is worth about 1 dB. Only frames of a steady run use it; for
+//    others, and for transmitters whose phase does not follow, each bit is
+//    decided by its two envelopes alone.
 //
 // Interface (the same calls, meaning and call order as CRttyDemod):
 //  * Construction: 45.45 baud (code 455), five data bits, polarity and
-//    reverse off, no callbacks. The object keeps about 100 KB of history
-//    inline; create it on the heap. Nothing is allocated after construction.
+//    reverse off, no callbacks. The object keeps about 115 KB of history
+//    and tables inline; create it on the heap. Nothing is allocated after construction.
 //  * SetCallbacks(word, byte): the receivers of completed characters. A frame
 //    of 16 data bits whose value is not 0xFFFF goes to the word callback;
 //    every other frame goes to the byte callback as value & 0xFF. A callback
@@ -90,10 +97,9 @@ class CWeakRttyDemod {
 
   void Restart();
   void AbandonSearch();
-  void Evaluate(int64_t at);
-  // Scores a start whose start bit reads space, or the predicted one, with
-  // the stop bit's first bit period ending at `at`.
-  void Score(int64_t start, double startBit, bool predicted, int64_t at);
+  void Evaluate();
+  // Scores a start whose start bit reads space, or the predicted one.
+  void Score(int64_t start, double startBit, bool predicted);
   void Commit();
   void Deliver(unsigned value) const;
   static std::size_t Slot(int64_t sample) {
