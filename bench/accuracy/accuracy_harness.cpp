@@ -432,7 +432,7 @@ void WriteDocuments(const Options& o, const std::vector<std::vector<CerCurve>>& 
         "- **engine**: the module's fixed-point receive engine, in-process;\n"
         "- **weak**: the weak-signal decoder, in-process; its parameters were chosen on noise "
         "of other seeds than these tables' (a second set, `--seed-base 1000`, gives the same "
-        "SNR at 1% CER within 0.1 dB);\n"
+        "SNR at 1% CER at 45.45 baud within 0.1 dB);\n"
         "- **minimodem**: from the WAV file, with `" +
         PeerCommand("FILE.wav", 455) +
         "` (other speeds: `--baudot --stopbits 1.5 RATE` in place of `rtty`);\n"
