@@ -63,7 +63,9 @@ make_text() {  # seconds
   }'
 }
 
-now() { date +%s%N; }
+# Times are read as tN=${EPOCHREALTIME//[.,]/}000: the wall clock in nanoseconds
+# (microsecond resolution), taken without starting a process or subshell, so
+# that a timing holds only the program measured.
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 ms() { awk -v ns="$1" 'BEGIN { printf "%.1f ms", ns / 1e6 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2fx", a / b }'; }
@@ -84,11 +86,11 @@ echo "recording: $samples samples ($((samples / 8000)) s), $(wc -c < "$work/text
 : > "$work/qz_dec"
 : > "$work/mm_dec"
 for ((i = 0; i < runs; i++)); do
-  t0=$(now)
+  t0=${EPOCHREALTIME//[.,]/}000
   "${qz[@]}" decode --module-dir "$bin" "$long" > "$work/qz.txt"
-  t1=$(now)
+  t1=${EPOCHREALTIME//[.,]/}000
   minimodem --rx "${mm_args[@]}" -q -f "$long" > "$work/mm.txt" 2> /dev/null
-  t2=$(now)
+  t2=${EPOCHREALTIME//[.,]/}000
   echo $((t1 - t0)) >> "$work/qz_dec"
   echo $((t2 - t1)) >> "$work/mm_dec"
 done
@@ -103,11 +105,11 @@ QZ_REGISTRY_DIR="$weak_reg" "$bin/qzreg" add 'HKLM\Software\Korvalin\QZMode\RTTY
 : > "$work/qzw_dec"
 : > "$work/mmw_dec"
 for ((i = 0; i < runs; i++)); do
-  t0=$(now)
+  t0=${EPOCHREALTIME//[.,]/}000
   QZ_REGISTRY_DIR="$weak_reg" "${qz[@]}" decode --module-dir "$bin" "$long" > "$work/qz_weak.txt"
-  t1=$(now)
+  t1=${EPOCHREALTIME//[.,]/}000
   minimodem --rx "${mm_args[@]}" -q -f "$long" > "$work/mm.txt" 2> /dev/null
-  t2=$(now)
+  t2=${EPOCHREALTIME//[.,]/}000
   echo $((t1 - t0)) >> "$work/qzw_dec"
   echo $((t2 - t1)) >> "$work/mmw_dec"
 done
@@ -137,11 +139,14 @@ fi
 : > "$work/qz_enc"
 : > "$work/mm_enc"
 for ((i = 0; i < runs; i++)); do
-  t0=$(now)
+  # Each program writes a new file, as a first run would: replacing the
+  # previous run's file would add the cost of freeing it to the timing.
+  rm -f "$work/qz_tx.wav" "$work/mm_tx.wav"
+  t0=${EPOCHREALTIME//[.,]/}000
   "${qz[@]}" encode --module-dir "$bin" -o "$work/qz_tx.wav" - < "$work/text10.txt"
-  t1=$(now)
+  t1=${EPOCHREALTIME//[.,]/}000
   minimodem --tx "${mm_args[@]}" -f "$work/mm_tx.wav" < "$work/text10.txt"
-  t2=$(now)
+  t2=${EPOCHREALTIME//[.,]/}000
   echo $((t1 - t0)) >> "$work/qz_enc"
   echo $((t2 - t1)) >> "$work/mm_enc"
 done
@@ -151,11 +156,11 @@ echo "encode  qzbench   $(ms "$qz_enc")   minimodem $(ms "$mm_enc")   qzbench th
 
 # Where qzbench's time goes: the same decode without a host (no Qt, no
 # module to load), and a host run on one second of audio.
-t0=$(now)
+t0=${EPOCHREALTIME//[.,]/}000
 "$bin/qz_decode_text" --fast "$long" > /dev/null
-t1=$(now)
 head -c $((46 + 16000)) "$long" > "$work/short.wav"
+t1=${EPOCHREALTIME//[.,]/}000
 "${qz[@]}" decode --module-dir "$bin" "$work/short.wav" > /dev/null
-t2=$(now)
+t2=${EPOCHREALTIME//[.,]/}000
 echo "detail  decode without host $(ms $((t1 - t0))), qzbench start-up (1 s file) $(ms $((t2 - t1)))"
 exit $status
