@@ -1,8 +1,11 @@
 #include "host/decode_job.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
+#include "host/block_read_ahead.h"
 #include "host/wav/wav_file.h"
 #include "platform/files/files.h"
 
@@ -12,9 +15,13 @@ namespace {
 // Little-endian sample bytes to native samples; an odd last byte is left out.
 int ToSamples(const uint8_t* bytes, size_t count, int16_t* samples) {
   const size_t n = count / 2;
-  for (size_t i = 0; i < n; ++i) {
-    samples[i] = static_cast<int16_t>(static_cast<uint16_t>(bytes[2 * i]) |
-                                      static_cast<uint16_t>(bytes[2 * i + 1] << 8));
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(samples, bytes, 2 * n);
+  } else {
+    for (size_t i = 0; i < n; ++i) {
+      samples[i] = static_cast<int16_t>(static_cast<uint16_t>(bytes[2 * i]) |
+                                        static_cast<uint16_t>(bytes[2 * i + 1] << 8));
+    }
   }
   return static_cast<int>(n);
 }
@@ -24,20 +31,22 @@ int ToSamples(const uint8_t* bytes, size_t count, int16_t* samples) {
 bool DecodeChunk(BoundModule& module, std::FILE* file, uint32_t size, JobUi& ui) {
   const int64_t total = static_cast<int64_t>(size) + kDecodeBlockBytes;
   ui.SetRange(0, total);
-  uint8_t bytes[kDecodeBlockBytes];
   int16_t samples[kDecodeBlockBytes / 2];
   std::u16string text;
 
-  uint32_t remaining = size;
-  while (remaining > 0) {
-    const size_t want = std::min<uint32_t>(remaining, kDecodeBlockBytes);
-    const size_t got = std::fread(bytes, 1, want, file);
-    if (got == 0) break;  // the file ends before the declared size
-    remaining -= static_cast<uint32_t>(got);
-    ui.SetPosition(static_cast<int64_t>(size) - remaining);
-    const int count = ToSamples(bytes, got, samples);
-    if (module.Decode(samples, count, &text) > 0 && !text.empty()) ui.AppendText(text);
-    if (!ui.KeepGoing()) return false;
+  {
+    BlockReadAhead blocks(file, size, kDecodeBlockBytes);
+    int64_t read = 0;
+    for (;;) {
+      size_t got = 0;
+      const uint8_t* bytes = blocks.Next(&got);
+      if (got == 0) break;  // the chunk, or the file before the declared size, ends
+      read += static_cast<int64_t>(got);
+      ui.SetPosition(read);
+      const int count = ToSamples(bytes, got, samples);
+      if (module.Decode(samples, count, &text) > 0 && !text.empty()) ui.AppendText(text);
+      if (!ui.KeepGoing()) return false;
+    }
   }
 
   for (;;) {

@@ -23,7 +23,7 @@ namespace rxfast {
 
 class DecodePool {
  public:
-  static constexpr int kMaxParticipants = 8;
+  static constexpr int kMaxParticipants = 12;
   static constexpr int kMaxPieces = 2 * kMaxParticipants;
   // Longest span filtered in one go; longer blocks are fed span by span.
   static constexpr int32_t kSpan = 16384;
