@@ -11,27 +11,11 @@
 #include <vector>
 
 #include "testing/loaded_module.h"
+#include "testing/needed_libraries.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The DT_NEEDED entries of an ELF file, as readelf lists them.
-std::vector<std::string> NeededLibraries(const std::string& path) {
-  std::vector<std::string> needed;
-  FILE* pipe = popen(("readelf -d '" + path + "'").c_str(), "r");
-  if (!pipe) return needed;
-  std::array<char, 4096> line{};
-  while (fgets(line.data(), line.size(), pipe)) {
-    // " 0x0000000000000001 (NEEDED)  Shared library: [libc.so.6]"
-    const std::string text(line.data());
-    const size_t open = text.find('[');
-    if (text.find("(NEEDED)") == std::string::npos || open == std::string::npos) continue;
-    needed.push_back(text.substr(open + 1, text.find(']', open) - open - 1));
-  }
-  pclose(pipe);
-  return needed;
-}
 
 bool AnyQt(const std::vector<std::string>& libraries) {
   for (const std::string& name : libraries) {
@@ -41,11 +25,11 @@ bool AnyQt(const std::vector<std::string>& libraries) {
 }
 
 TEST(QzbenchBinaries, CommandLineNeedsNoQtLibrary) {
-  const std::vector<std::string> cli = NeededLibraries(qztest::BinDir() + "/qzbench");
+  const std::vector<std::string> cli = qztest::NeededLibraries(qztest::BinDir() + "/qzbench");
   ASSERT_FALSE(cli.empty()) << "readelf found no NEEDED entries";
   EXPECT_FALSE(AnyQt(cli)) << ::testing::PrintToString(cli);
   // The same reading does see Qt where it is linked.
-  EXPECT_TRUE(AnyQt(NeededLibraries(qztest::BinDir() + "/qzbench-window")));
+  EXPECT_TRUE(AnyQt(qztest::NeededLibraries(qztest::BinDir() + "/qzbench-window")));
 }
 
 struct Outcome {

@@ -10,6 +10,7 @@
 
 #include "module/interface/qzmode.h"
 #include "testing/loaded_module.h"
+#include "testing/needed_libraries.h"
 
 namespace {
 
@@ -60,26 +61,8 @@ TEST(ModuleExports, TableHoldsExactlyTheContract) {
                 "CReadConfig::GetProfileStrings", "CReadConfig::WriteProfileStrings"}));
 }
 
-// The libraries the module names as needed (DT_NEEDED).
-std::vector<std::string> NeededLibraries(const std::string& path) {
-  std::vector<std::string> needed;
-  FILE* pipe = popen(("readelf -d '" + path + "'").c_str(), "r");
-  if (!pipe) return needed;
-  std::array<char, 4096> line{};
-  while (fgets(line.data(), line.size(), pipe)) {
-    // "... (NEEDED)  Shared library: [libstdc++.so.6]"
-    std::string text(line.data());
-    if (text.find("(NEEDED)") == std::string::npos) continue;
-    const size_t open = text.find('['), close = text.rfind(']');
-    if (open != std::string::npos && close > open)
-      needed.push_back(text.substr(open + 1, close - open - 1));
-  }
-  pclose(pipe);
-  return needed;
-}
-
 TEST(ModuleExports, NeedsNoQtLibrary) {
-  const std::vector<std::string> needed = NeededLibraries(qztest::ModulePath());
+  const std::vector<std::string> needed = qztest::NeededLibraries(qztest::ModulePath());
   ASSERT_FALSE(needed.empty()) << "readelf found no entries";
   for (const std::string& name : needed) EXPECT_EQ(name.find("Qt"), std::string::npos) << name;
 }
