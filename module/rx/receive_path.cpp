@@ -64,10 +64,39 @@ void FeedSamples(SampleHistory& history, CWeakRttyDemod& decoder, const int16_t*
   static_assert(CWeakRttyDemod::kRingLength <= std::tuple_size_v<decltype(history.ring)>);
   if (samples == nullptr || count <= 0) return;
   const int shift = GainShift(gainDb);
-  for (int32_t i = 0; i < count; ++i) {
-    history.ring[static_cast<size_t>(history.index)] = ApplyGain(samples[i], gainDb, shift);
-    decoder.ProcessSample(history.ring.data(), history.index);
-    if (++history.index >= CWeakRttyDemod::kRingLength) history.index = 0;
+  constexpr int32_t kRing = CWeakRttyDemod::kRingLength;
+  if (history.index < 0 || history.index >= kRing) {
+    // The engine's history index may lie beyond the decoder's ring: that
+    // sample lands where the index points, the decoder ignores it, and the
+    // index wraps to 0.
+    if (history.index >= 0 && static_cast<size_t>(history.index) < history.ring.size()) {
+      history.ring[static_cast<size_t>(history.index)] = ApplyGain(*samples, gainDb, shift);
+    }
+    history.index = 0;
+    ++samples;
+    if (--count == 0) return;
+  }
+  // The decoder reads only the newest entry of the history, so each piece of
+  // the block goes through it at once; the ring is left holding the piece's
+  // last samples, where they would land one by one.
+  constexpr int32_t kPiece = 1024;
+  std::array<int16_t, kPiece> gained;
+  for (int32_t done = 0; done < count; done += kPiece) {
+    const int32_t n = std::min(kPiece, count - done);
+    const int16_t* in = samples + done;
+    if (gainDb < 0) {
+      for (int32_t i = 0; i < n; ++i) gained[static_cast<size_t>(i)] = ApplyGain(in[i], -1, shift);
+    } else {
+      for (int32_t i = 0; i < n; ++i) gained[static_cast<size_t>(i)] = ApplyGain(in[i], 0, shift);
+    }
+    const int32_t kept = std::min(n, kRing);
+    int32_t at = (history.index + n - kept) % kRing;
+    for (int32_t i = n - kept; i < n; ++i) {
+      history.ring[static_cast<size_t>(at)] = gained[static_cast<size_t>(i)];
+      if (++at == kRing) at = 0;
+    }
+    history.index = at;
+    decoder.Feed(gained.data(), n);
   }
 }
 

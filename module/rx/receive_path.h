@@ -33,7 +33,9 @@ struct SampleHistory {
 void FeedSamples(SampleHistory& history, CRttyDemod* engine, const int16_t* samples, int32_t count,
                  int32_t gainDb);
 
-// The same for the weak-signal decoder, which reads the same history.
+// The same for the weak-signal decoder: the samples land in the same history,
+// and the decoder takes them in blocks, with the results of one ProcessSample
+// per sample.
 void FeedSamples(SampleHistory& history, CWeakRttyDemod& decoder, const int16_t* samples,
                  int32_t count, int32_t gainDb);
 

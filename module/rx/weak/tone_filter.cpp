@@ -65,6 +65,39 @@ bool TonePairFilter::Configure(int lowHz, int highHz, int length) {
   return true;
 }
 
+void TonePairFilter::PushBlock(const int16_t* x, std::size_t count, float* low, float* high) {
+#if defined(__SSE2__)
+  std::size_t phase = phase_, pos = pos_;
+  __m128i sum = sum_;
+  const __m128 scale = _mm_set1_ps(kScale);
+  for (std::size_t i = 0; i < count; ++i) {
+    const Lanes& osc = oscillator_[phase];
+    if (++phase == period_) phase = 0;
+    Lanes& old = history_[pos];
+    if (++pos == length_) pos = 0;
+    // The same operations as Push, so the same results.
+    const __m128i product =
+        _mm_srai_epi32(_mm_madd_epi16(_mm_set1_epi16(x[i]), Load(osc)), kProductShift);
+    sum = _mm_add_epi32(sum, _mm_sub_epi32(product, Load(old)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(&old), product);
+    const __m128 s = _mm_mul_ps(_mm_cvtepi32_ps(sum), scale);
+    const __m128 sq = _mm_mul_ps(s, s);
+    const __m128 mag = _mm_sqrt_ps(_mm_add_ps(sq, _mm_shuffle_ps(sq, sq, _MM_SHUFFLE(2, 3, 0, 1))));
+    low[i] = _mm_cvtss_f32(mag);
+    high[i] = _mm_cvtss_f32(_mm_movehl_ps(mag, mag));
+  }
+  sum_ = sum;
+  phase_ = phase;
+  pos_ = pos;
+#else
+  for (std::size_t i = 0; i < count; ++i) {
+    const Envelopes e = Push(x[i]);
+    low[i] = e.low;
+    high[i] = e.high;
+  }
+#endif
+}
+
 TonePairFilter::Sums TonePairFilter::Window(const int16_t* ring, std::size_t ringSize,
                                             std::size_t first) const {
   const std::size_t mask = ringSize - 1;

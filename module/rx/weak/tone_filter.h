@@ -129,6 +129,11 @@ class TonePairFilter {
 #endif
   }
 
+  // Push for each of `count` samples in turn, with exactly its results: the
+  // envelopes go to low[i] and high[i]. The running state stays in registers
+  // over the block instead of going through memory at every sample.
+  void PushBlock(const int16_t* x, std::size_t count, float* low, float* high);
+
   // The sums of one window of `length` samples, read from a ring of
   // `ringSize` (a power of two) samples from index `first` on, each mixed with
   // e^(-j 2 pi f k / 8000) for its place k in the window: the phase of each

@@ -1,5 +1,6 @@
 #include "module/rx/weak/weak_demod.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -106,18 +107,40 @@ void CWeakRttyDemod::ProcessSample(const int16_t* ring, int32_t newest) {
   Process(ring[newest]);
 }
 
-void CWeakRttyDemod::Process(int16_t sample) {
+void CWeakRttyDemod::Decide(int16_t sample, float low, float high) {
   ++now_;
   const std::size_t slot = Slot(now_);
   samples_[slot] = sample;
-  const TonePairFilter::Envelopes e = tones_.Push(sample);
-  const float rMark = polarity_ ? e.high : e.low;
-  const float rSpace = polarity_ ? e.low : e.high;
+  const float rMark = polarity_ ? high : low;
+  const float rSpace = polarity_ ? low : high;
   rMark_[slot] = rMark;
   rSpace_[slot] = rSpace;
   levels_.Observe(rMark, rSpace);
   if (!searching_) levels_.Apply();
   if (now_ - frameLag_ >= earliestStart_) Evaluate();
+}
+
+void CWeakRttyDemod::Process(int16_t sample) {
+  const TonePairFilter::Envelopes e = tones_.Push(sample);
+  Decide(sample, e.low, e.high);
+}
+
+void CWeakRttyDemod::Feed(const int16_t* samples, int32_t count) {
+  if (samples == nullptr || count <= 0) return;
+  // The filters' output goes to a block of its own, not into the history:
+  // the decisions of the block's earlier samples may still read the history
+  // entries its later samples will overwrite.
+  std::array<float, kBlock> low, high;
+  auto left = static_cast<std::size_t>(count);
+  while (left > 0) {
+    const std::size_t n = std::min(left, kBlock);
+    tones_.PushBlock(samples, n, low.data(), high.data());
+    // Callbacks must not call back into the decoder, so the settings (the
+    // polarity among them) cannot change within the block.
+    for (std::size_t i = 0; i < n; ++i) Decide(samples[i], low[i], high[i]);
+    samples += n;
+    left -= n;
+  }
 }
 
 // Looks at the frame that would start so that its stop bit's first bit

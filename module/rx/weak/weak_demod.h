@@ -50,6 +50,8 @@
 //  * ProcessSample(ring, newest): reads ring[newest], the sample just written
 //    to the caller's 147-entry history; an index outside 0..146 is ignored.
 //    Process(sample) is the same for a plain sample stream.
+//  * Feed(samples, count): Process for each sample in turn, with exactly its
+//    deliveries and end state; the tone filters run over the block at once.
 //  * Flush(): delivers the frame still being searched for, if any, without
 //    waiting for the search to close. For the end of a stream.
 //
@@ -86,6 +88,7 @@ class CWeakRttyDemod {
   void Reset();
   void ProcessSample(const int16_t* ring, int32_t newest);
   void Process(int16_t sample);
+  void Feed(const int16_t* samples, int32_t count);
   void Flush();
 
   // Samples per bit at the current speed.
@@ -95,7 +98,12 @@ class CWeakRttyDemod {
   // Sample and envelope history: enough for the longest frame and its search.
   static constexpr int64_t kHistory = 8192;
 
+  // Samples Feed runs through the tone filters at a time.
+  static constexpr std::size_t kBlock = 256;
+
   void Restart();
+  // Everything Process does after the tone filters.
+  void Decide(int16_t sample, float low, float high);
   void AbandonSearch();
   void Evaluate();
   // Scores a start whose start bit reads space, or the predicted one.

@@ -7,9 +7,11 @@
 #include <memory>
 #include <numbers>
 #include <random>
+#include <string>
 #include <tuple>
 #include <vector>
 
+#include "module/rx/receive_path.h"
 #include "module/rx/weak/test_signal.h"
 #include "module/tx/transmitter.h"
 
@@ -258,6 +260,96 @@ TEST(WeakDemod, NoCharactersWithoutKeying) {
       samples[i] = static_cast<int16_t>(8000.0 * std::sin(2.0 * std::numbers::pi * c.hz * t));
     }
     EXPECT_TRUE(Decode(k, samples).empty()) << c.polarity << " " << c.hz;
+  }
+}
+
+// Block sizes to feed with, taken in turn: single samples, a few, blocks
+// larger than the decoder's and the receive path's pieces, and a mixture
+// that crosses those pieces' edges at odd places.
+const std::vector<std::vector<int32_t>> kSchedules = {
+    {1}, {7}, {8000}, {1, 255, 256, 257, 3, 1023, 1025, 8000, 2}};
+
+// Feeds samples[from, to) in blocks of the schedule's sizes.
+template <typename FeedFn>
+void FeedInBlocks(const std::vector<int16_t>& samples, std::size_t from, std::size_t to,
+                  const std::vector<int32_t>& schedule, FeedFn feed) {
+  for (std::size_t i = 0; from < to; ++i) {
+    const auto n =
+        std::min<std::size_t>(static_cast<std::size_t>(schedule[i % schedule.size()]), to - from);
+    feed(samples.data() + from, static_cast<int32_t>(n));
+    from += n;
+  }
+}
+
+TEST(WeakDemod, FeedingInBlocksMatchesSampleBySample) {
+  struct Case {
+    const char* what;
+    Keying k;
+    double snrDb;  // 1000: clean, only rounded
+  } cases[] = {
+      {"clean 45.45 baud, 5 bits", {}, 1000.0},
+      {"-7 dB 45.45 baud, 5 bits", {}, -7.0},
+      {"0 dB 37.5 baud, 16 bits, reversed", {375, 16, false, true}, 0.0},
+      {"3 dB 300 baud, 8 bits, polarity", {3000, 8, true}, 3.0},
+  };
+  for (const Case& c : cases) {
+    const auto codes = RandomCodes(120, 31);
+    const std::vector<double> clean = Generate(c.k, codes);
+    const auto samples = weaktest::AddNoise(clean, c.k.amplitude, c.snrDb, 8);
+    auto reference = MakeDemod(c.k);
+    g_received.clear();
+    for (int16_t x : samples) reference->Process(x);
+    reference->Flush();
+    const std::vector<unsigned> want = g_received;
+    ASSERT_GE(want.size(), codes.size() / 2) << c.what;
+
+    for (const auto& schedule : kSchedules) {
+      const std::string where =
+          std::string(c.what) + ", first block " + std::to_string(schedule[0]);
+      // All in blocks; then blocks up to a split and sample by sample after
+      // it, which shows the state the blocks leave.
+      for (std::size_t split : {samples.size(), samples.size() / 2 + 13}) {
+        auto demod = MakeDemod(c.k);
+        g_received.clear();
+        FeedInBlocks(samples, 0, split, schedule,
+                     [&](const int16_t* x, int32_t n) { demod->Feed(x, n); });
+        for (std::size_t i = split; i < samples.size(); ++i) demod->Process(samples[i]);
+        demod->Flush();
+        EXPECT_EQ(g_received, want) << where << ", split at " << split;
+      }
+
+      // Through the receive path, gain included: the same characters and the
+      // same history as one ProcessSample per gained sample. The history may
+      // come from the engine, whose index can lie beyond the decoder's ring.
+      const struct { int32_t gainDb, index; } paths[] = {{0, 0}, {7, 150}, {-7, 40}};
+      for (const auto& path : paths) {
+        const int32_t gainDb = path.gainDb;
+        const int shift = GainShift(gainDb);
+        auto one = MakeDemod(c.k);
+        g_received.clear();
+        SampleHistory oneHistory;
+        oneHistory.index = path.index;
+        for (int16_t x : samples) {
+          oneHistory.ring[static_cast<std::size_t>(oneHistory.index)] = ApplyGain(x, gainDb, shift);
+          one->ProcessSample(oneHistory.ring.data(), oneHistory.index);
+          if (++oneHistory.index >= CWeakRttyDemod::kRingLength) oneHistory.index = 0;
+        }
+        one->Flush();
+        const std::vector<unsigned> gained = g_received;
+
+        auto demod = MakeDemod(c.k);
+        g_received.clear();
+        SampleHistory history;
+        history.index = path.index;
+        FeedInBlocks(samples, 0, samples.size(), schedule, [&](const int16_t* x, int32_t n) {
+          FeedSamples(history, *demod, x, n, gainDb);
+        });
+        demod->Flush();
+        EXPECT_EQ(g_received, gained) << where << ", gain " << gainDb;
+        EXPECT_EQ(history.index, oneHistory.index) << where << ", gain " << gainDb;
+        EXPECT_EQ(history.ring, oneHistory.ring) << where << ", gain " << gainDb;
+      }
+    }
   }
 }
 
