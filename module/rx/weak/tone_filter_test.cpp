@@ -101,6 +101,35 @@ TEST(TonePairFilter, ReturnsExactlyToZeroAfterLongInput) {
   EXPECT_EQ(e.high, 0.0f);
 }
 
+TEST(TonePairFilter, BlocksGiveExactlyThePushResults) {
+  // Full-scale random input over several oscillator periods, at an odd and
+  // an even window length, in blocks of 1, 7 and 333 samples: every envelope
+  // and the state left behind (the samples after the blocks) as from Push.
+  std::mt19937 rng(4);
+  std::vector<int16_t> x(6000);
+  for (int16_t& v : x) v = static_cast<int16_t>(static_cast<int>(rng() % 65536) - 32768);
+  for (int length : {175, 176}) {
+    for (std::size_t block : {1u, 7u, 333u}) {
+      TonePairFilter one, blocks;
+      ASSERT_TRUE(one.Configure(2125, 2295, length));
+      ASSERT_TRUE(blocks.Configure(2125, 2295, length));
+      std::vector<float> low(x.size()), high(x.size());
+      const std::size_t split = x.size() - 500;
+      for (std::size_t i = 0; i < split; i += block) {
+        const std::size_t n = std::min(block, split - i);
+        blocks.PushBlock(x.data() + i, n, low.data() + i, high.data() + i);
+      }
+      for (std::size_t i = 0; i < x.size(); ++i) {
+        const TonePairFilter::Envelopes want = one.Push(x[i]);
+        const TonePairFilter::Envelopes got =
+            i < split ? TonePairFilter::Envelopes{low[i], high[i]} : blocks.Push(x[i]);
+        ASSERT_EQ(got.low, want.low) << length << " " << block << " at " << i;
+        ASSERT_EQ(got.high, want.high) << length << " " << block << " at " << i;
+      }
+    }
+  }
+}
+
 TEST(TonePairFilter, WindowsOfAContinuousToneFollowItsPhase) {
   // Two windows of one continuous tone, `length` samples apart: the later
   // sum is the earlier one turned by 2 pi f length / 8000, and each has the
