@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "module/interface/qzmode.h"
@@ -17,6 +18,35 @@
 namespace qztest {
 
 inline constexpr int32_t kSpeeds[] = {375, 450, 455, 500, 569, 742, 1500, 3000};
+
+// One round-trip case: baud code, data bits, polarity, reverse bit order.
+using SettingsCase = std::tuple<int32_t, int32_t, bool, bool>;
+
+// Every speed, framing, polarity and bit order.
+inline auto AllSettingsCases() {
+  return ::testing::Combine(::testing::ValuesIn(kSpeeds), ::testing::Values(5, 7, 8, 16),
+                            ::testing::Bool(), ::testing::Bool());
+}
+
+inline std::string SettingsCaseName(const ::testing::TestParamInfo<SettingsCase>& info) {
+  const auto [baud, bits, polarity, reverse] = info.param;
+  return "baud" + std::to_string(baud) + "_bits" + std::to_string(bits) +
+         (polarity ? "_inverted" : "_normal") + (reverse ? "_msbfirst" : "_lsbfirst");
+}
+
+// Block size and text capacity vary from case to case, so that the history
+// index and the drains are seen to carry over between calls.
+struct Feeding {
+  int block;
+  int capacity;
+};
+inline Feeding FeedingFor(const SettingsCase& c) {
+  constexpr int kBlocks[] = {1, 73, 1000, 8000, 16000};
+  constexpr int kCapacities[] = {4096, 1, 3};
+  const auto [baud, bits, polarity, reverse] = c;
+  const auto pick = static_cast<size_t>(baud / 10 + bits + (polarity ? 2 : 0) + (reverse ? 1 : 0));
+  return {kBlocks[pick % 5], kCapacities[pick % 3]};
+}
 
 inline std::u16string TextFor(int32_t bits) {
   switch (bits) {

@@ -24,7 +24,6 @@ using qztest::Decode;
 using qztest::DrainAll;
 using qztest::Encode;
 using qztest::IdleChar;
-using qztest::kSpeeds;
 using qztest::TextFor;
 
 void Store(const Stored& values) {
@@ -54,9 +53,7 @@ std::u16string WithoutIdle(std::u16string text, int32_t bits) {
   return text.substr(first, text.find_last_not_of(idle) - first + 1);
 }
 
-using Params = std::tuple<int32_t, int32_t, bool, bool>;
-
-class WeakRoundTrip : public ::testing::TestWithParam<Params> {
+class WeakRoundTrip : public ::testing::TestWithParam<qztest::SettingsCase> {
  protected:
   qztest::ScopedRegistryDir registry_;
 };
@@ -71,26 +68,12 @@ TEST_P(WeakRoundTrip, TextComesBackWithoutErrors) {
   ASSERT_NE(ModuleWeakDecoder(), nullptr);
   EXPECT_EQ(ModuleEngine(), nullptr);
   const std::u16string sent = TextFor(bits);
-  // Block sizes and capacities vary from case to case: the history index and
-  // the drains must carry over between calls.
-  constexpr int kBlocks[] = {1, 73, 1000, 8000, 16000};
-  constexpr int kCapacities[] = {4096, 1, 3};
-  const auto pick = static_cast<size_t>(baud / 10 + bits + (polarity ? 2 : 0) + (reverse ? 1 : 0));
-  EXPECT_EQ(WithoutIdle(Decode(Encode(sent), kBlocks[pick % 5], kCapacities[pick % 3]), bits),
-            sent);
+  const qztest::Feeding feeding = qztest::FeedingFor(GetParam());
+  EXPECT_EQ(WithoutIdle(Decode(Encode(sent), feeding.block, feeding.capacity), bits), sent);
 }
 
-std::string CaseName(const ::testing::TestParamInfo<Params>& info) {
-  const auto [baud, bits, polarity, reverse] = info.param;
-  return "baud" + std::to_string(baud) + "_bits" + std::to_string(bits) +
-         (polarity ? "_inverted" : "_normal") + (reverse ? "_msbfirst" : "_lsbfirst");
-}
-
-INSTANTIATE_TEST_SUITE_P(AllSettings, WeakRoundTrip,
-                         ::testing::Combine(::testing::ValuesIn(kSpeeds),
-                                            ::testing::Values(5, 7, 8, 16), ::testing::Bool(),
-                                            ::testing::Bool()),
-                         CaseName);
+INSTANTIATE_TEST_SUITE_P(AllSettings, WeakRoundTrip, qztest::AllSettingsCases(),
+                         qztest::SettingsCaseName);
 
 class DecoderChoice : public ::testing::Test {
  protected:

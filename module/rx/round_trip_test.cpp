@@ -20,7 +20,6 @@ using qztest::Decode;
 using qztest::DrainAll;
 using qztest::Encode;
 using qztest::IdleChar;
-using qztest::kSpeeds;
 using qztest::TextFor;
 
 struct Settings {
@@ -75,9 +74,7 @@ void ExpectReceived(const std::u16string& got, const std::u16string& sent, int32
   }
 }
 
-using Params = std::tuple<int32_t, int32_t, bool, bool>;
-
-class RoundTrip : public ::testing::TestWithParam<Params> {};
+class RoundTrip : public ::testing::TestWithParam<qztest::SettingsCase> {};
 
 TEST_P(RoundTrip, TextComesBack) {
   const auto [baud, bits, polarity, reverse] = GetParam();
@@ -85,28 +82,13 @@ TEST_P(RoundTrip, TextComesBack) {
   const std::u16string sent = TextFor(bits);
   const std::vector<int16_t> audio = Encode(sent);
   ASSERT_FALSE(audio.empty());
-  // Block sizes and capacities vary from case to case.
-  constexpr int kBlocks[] = {1, 73, 1000, 8000, 16000};
-  constexpr int kCapacities[] = {4096, 1, 3};
-  const size_t pick =
-      static_cast<size_t>(baud / 10 + bits + (polarity ? 2 : 0) + (reverse ? 1 : 0));
-  const int block = kBlocks[pick % 5];
-  const int capacity = kCapacities[pick % 3];
+  const auto [block, capacity] = qztest::FeedingFor(GetParam());
   SCOPED_TRACE("blocks of " + std::to_string(block) + ", capacity " + std::to_string(capacity));
   ExpectReceived(Decode(audio, block, capacity), sent, bits, polarity);
 }
 
-std::string CaseName(const ::testing::TestParamInfo<Params>& info) {
-  const auto [baud, bits, polarity, reverse] = info.param;
-  return "baud" + std::to_string(baud) + "_bits" + std::to_string(bits) +
-         (polarity ? "_inverted" : "_normal") + (reverse ? "_msbfirst" : "_lsbfirst");
-}
-
-INSTANTIATE_TEST_SUITE_P(AllSettings, RoundTrip,
-                         ::testing::Combine(::testing::ValuesIn(kSpeeds),
-                                            ::testing::Values(5, 7, 8, 16), ::testing::Bool(),
-                                            ::testing::Bool()),
-                         CaseName);
+INSTANTIATE_TEST_SUITE_P(AllSettings, RoundTrip, qztest::AllSettingsCases(),
+                         qztest::SettingsCaseName);
 
 TEST(RoundTripTiming, FortyFiveAndFortyFivePointFourFiveShareOneClock) {
   // Sent at one of the two speeds, received with the other's timing.
