@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <string>
 
-#include "host/wav/wav_file.h"
+#include "host/core/wav/wav_file.h"
 #include "module/interface/settings.h"
 #include "module/interface/startup.h"
 #include "module/rx/demod.h"

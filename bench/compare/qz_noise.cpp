@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host/wav/wav_file.h"
+#include "host/core/wav/wav_file.h"
 #include "platform/files/files.h"
 
 namespace {

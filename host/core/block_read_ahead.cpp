@@ -1,0 +1,73 @@
+#include "host/core/block_read_ahead.h"
+
+#include <algorithm>
+#include <limits>
+#include <system_error>
+
+namespace qz::bench {
+
+BlockReadAhead::BlockReadAhead(std::FILE* file, uint32_t size, int blockBytes)
+    : file_(file),
+      remaining_(size),
+      blockBytes_(static_cast<size_t>(blockBytes)),
+      blocks_(new uint8_t[kSlots * static_cast<size_t>(blockBytes)]) {
+  try {
+    reader_ = std::thread(&BlockReadAhead::Read, this);
+  } catch (const std::system_error&) {
+    // No thread to be had: Next reads each block itself.
+  }
+}
+
+BlockReadAhead::~BlockReadAhead() {
+  if (!reader_.joinable()) return;
+  stop_.store(true);
+  taken_.store(std::numeric_limits<uint64_t>::max());
+  taken_.notify_one();
+  reader_.join();
+}
+
+size_t BlockReadAhead::ReadBlock(uint8_t* into) {
+  if (remaining_ == 0) return 0;
+  const size_t got = std::fread(into, 1, std::min<size_t>(remaining_, blockBytes_), file_);
+  remaining_ -= static_cast<uint32_t>(got);
+  return got;
+}
+
+void BlockReadAhead::Read() {
+  for (uint64_t i = 0;; ++i) {
+    // Slot i is free once block i - kSlots is given back.
+    for (uint64_t t;
+         i - (t = taken_.load()) >= kSlots && t != std::numeric_limits<uint64_t>::max();) {
+      taken_.wait(t);
+    }
+    if (stop_.load()) return;
+    const size_t got = ReadBlock(Slot(i));
+    counts_[i % kSlots] = got;
+    filled_.store(i + 1);
+    filled_.notify_one();
+    if (got == 0) return;  // the block that says the reads have ended
+  }
+}
+
+const uint8_t* BlockReadAhead::Next(size_t* count) {
+  *count = 0;
+  if (ended_) return nullptr;
+  if (!reader_.joinable()) {
+    *count = ReadBlock(blocks_.get());
+    ended_ = *count == 0;
+    return blocks_.get();
+  }
+  // The block handed out last is given back. The reader is woken when half
+  // the slots are free, or when this side is about to wait, not for every
+  // block.
+  taken_.store(handedOut_);
+  const bool mustWait = filled_.load() <= handedOut_;
+  if (mustWait || handedOut_ % (kSlots / 2) == 0) taken_.notify_one();
+  for (uint64_t f; (f = filled_.load()) <= handedOut_;) filled_.wait(f);
+  const uint64_t index = handedOut_++;
+  *count = counts_[index % kSlots];
+  if (*count == 0) ended_ = true;
+  return Slot(index);
+}
+
+}  // namespace qz::bench

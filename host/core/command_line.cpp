@@ -1,0 +1,310 @@
+#include "host/core/command_line.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <optional>
+
+#include "host/core/bench_strings.h"
+#include "host/core/bound_module.h"
+#include "host/core/decode_job.h"
+#include "host/core/encode_job.h"
+#include "host/core/module_list.h"
+#include "host/core/profile.h"
+#include "platform/modules/shared_library.h"
+#include "platform/text/text.h"
+
+namespace qz::bench {
+namespace {
+
+using text::Utf16ToUtf8;
+using text::Utf8ToUtf16;
+
+// Messages as "qzbench: text" lines.
+class StderrMessages : public MessageSink {
+ public:
+  explicit StderrMessages(std::FILE* err) : err_(err) {}
+  void Show(const std::string& text, MessageIcon) override {
+    std::fprintf(err_, "qzbench: %s\n", text.c_str());
+  }
+
+ private:
+  std::FILE* err_;
+};
+
+// A one-line progress bar on a terminal, drawn only when it changes; decoded
+// text straight to `out`.
+class ConsoleUi : public JobUi {
+ public:
+  ConsoleUi(std::FILE* out, std::FILE* err, const char* label)
+      : out_(out), err_(err), label_(label), bar_(isatty(fileno(err)) != 0) {}
+  ~ConsoleUi() override { EndBar(); }
+
+  void SetRange(int64_t low, int64_t high) override {
+    low_ = low;
+    high_ = high;
+    chunks_++;
+    Draw(low);
+  }
+  void SetPosition(int64_t position) override { Draw(position); }
+  void AppendText(const std::u16string& text) override {
+    const std::string utf8 = Utf16ToUtf8(text);
+    EndBar();
+    std::fwrite(utf8.data(), 1, utf8.size(), out_);
+    std::fflush(out_);
+    lastChar_ = utf8.empty() ? lastChar_ : utf8.back();
+  }
+
+  int chunks() const { return chunks_; }
+  char lastChar() const { return lastChar_; }
+
+  void EndBar() {
+    if (drawn_) std::fputs("\r\033[K", err_);
+    drawn_ = false;
+    shown_ = -1;
+  }
+
+ private:
+  void Draw(int64_t position) {
+    if (!bar_ || high_ <= low_) return;
+    const int64_t p = std::clamp(position, low_, high_);
+    const int percent = static_cast<int>((p - low_) * 100 / (high_ - low_));
+    if (percent == shown_) return;
+    shown_ = percent;
+    constexpr int kWidth = 30;
+    const int filled = percent * kWidth / 100;
+    std::fprintf(err_, "\r%s [%.*s%*s] %3d%%", label_, filled, "##############################",
+                 kWidth - filled, "", percent);
+    std::fflush(err_);
+    drawn_ = true;
+  }
+
+  std::FILE* out_;
+  std::FILE* err_;
+  const char* label_;
+  bool bar_;
+  bool drawn_ = false;
+  int shown_ = -1;
+  int64_t low_ = 0;
+  int64_t high_ = 0;
+  int chunks_ = 0;
+  char lastChar_ = '\n';
+};
+
+struct Options {
+  std::string command;
+  std::optional<std::string> module;
+  std::string moduleDir = ".";
+  std::string output;
+  std::vector<std::string> operands;
+  bool help = false;
+};
+
+// Parses the options after the command; false with *error set on a mistake.
+bool Parse(const std::vector<std::string>& args, Options* o, std::string* error) {
+  size_t i = 0;
+  if (i < args.size() && (args[i] == "--help" || args[i] == "-h")) {
+    o->help = true;
+    return true;
+  }
+  if (i < args.size()) o->command = args[i++];
+  if (o->command != "modules" && o->command != "encode" && o->command != "decode") {
+    *error = "unknown command '" + o->command + "'";
+    return false;
+  }
+  bool operandsOnly = false;
+  for (; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string* into) {
+      if (i + 1 >= args.size()) {
+        *error = "option " + a + " needs a value";
+        return false;
+      }
+      *into = args[++i];
+      return true;
+    };
+    if (operandsOnly || a == "-" || a.empty() || a[0] != '-') {
+      o->operands.push_back(a);
+    } else if (a == "--") {
+      operandsOnly = true;
+    } else if (a == "--help" || a == "-h") {
+      o->help = true;
+    } else if (a == "--module") {
+      std::string name;
+      if (!value(&name)) return false;
+      o->module = name;
+    } else if (a == "--module-dir") {
+      if (!value(&o->moduleDir)) return false;
+    } else if (a == "-o" && o->command == "encode") {
+      if (!value(&o->output)) return false;
+    } else {
+      *error = "unknown option '" + a + "' for " + o->command;
+      return false;
+    }
+  }
+  if (o->help) return true;
+  if (o->command == "encode" && o->output.empty()) {
+    *error = "encode needs -o FILE.wav";
+    return false;
+  }
+  if (o->command == "decode" && o->operands.size() != 1) {
+    *error = "decode needs exactly one FILE.wav";
+    return false;
+  }
+  if (o->command == "modules" && !o->operands.empty()) {
+    *error = "modules takes no operands";
+    return false;
+  }
+  return true;
+}
+
+std::string ReadAll(std::FILE* in) {
+  std::string data;
+  char buffer[4096];
+  size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) data.append(buffer, n);
+  return data;
+}
+
+// The module a command works with: --module when given, else the stored
+// choice when it still matches, else the first in display order.
+std::optional<size_t> SelectModule(const std::vector<ModuleEntry>& entries, const Options& o,
+                                   MessageSink& messages) {
+  if (entries.empty()) {
+    messages.Show(kNoModulesText, MessageIcon::Warning);
+    return std::nullopt;
+  }
+  if (o.module) {
+    auto chosen = ChooseModule(entries, Utf8ToUtf16(*o.module));
+    if (!chosen) messages.Show("no module matches '" + *o.module + "'", MessageIcon::Warning);
+    return chosen;
+  }
+  const std::string stored = LoadChoices().module;
+  if (!stored.empty()) {
+    if (auto chosen = ChooseModule(entries, Utf8ToUtf16(stored))) return chosen;
+  }
+  return ChooseModule(entries, {});
+}
+
+int ListModules(const std::vector<ModuleEntry>& entries, std::FILE* out, MessageSink& messages) {
+  if (entries.empty()) {
+    messages.Show(kNoModulesText, MessageIcon::Warning);
+    return kExitFailed;
+  }
+  for (size_t i : DisplayOrder(entries)) {
+    const ModuleEntry& e = entries[i];
+    std::fprintf(out, "%s\t%s%s\n", Utf16ToUtf8(e.DisplayName()).c_str(), e.fileName.c_str(),
+                 e.HasAudioInterface() ? "" : "\t(no audio interface)");
+  }
+  return kExitOk;
+}
+
+int Encode(BoundModule& module, const Options& o, std::FILE* in, std::FILE* out, std::FILE* err,
+           MessageSink& messages) {
+  if (!module.HasEncoder()) {
+    messages.Show("the module has no encoder", MessageIcon::Warning);
+    return kExitFailed;
+  }
+  std::string utf8;
+  if (o.operands.empty() || (o.operands.size() == 1 && o.operands[0] == "-")) {
+    utf8 = ReadAll(in);
+  } else {
+    for (size_t i = 0; i < o.operands.size(); ++i) utf8 += (i ? " " : "") + o.operands[i];
+  }
+  const std::u16string text = Utf8ToUtf16(utf8);
+  if (text.empty()) {
+    messages.Show("no text to encode", MessageIcon::Warning);
+    return kExitFailed;
+  }
+  ConsoleUi ui(out, err, "encoding");
+  const JobResult result = RunEncodeJob(module, o.output, text, ui, messages);
+  return result == JobResult::Done ? kExitOk : kExitFailed;
+}
+
+int Decode(BoundModule& module, const Options& o, std::FILE* out, std::FILE* err,
+           MessageSink& messages) {
+  if (!module.HasDecoder()) {
+    messages.Show("the module has no decoder", MessageIcon::Warning);
+    return kExitFailed;
+  }
+  ConsoleUi ui(out, err, "decoding");
+  const JobResult result = RunDecodeJob(module, o.operands[0], ui, messages);
+  ui.EndBar();
+  if (ui.lastChar() != '\n' && isatty(fileno(out))) std::fputc('\n', out);
+  switch (result) {
+    case JobResult::Done:
+      return kExitOk;
+    case JobResult::Stopped:
+      // The window leaves such a file silently; here the exit status has to
+      // tell, and a file that never reached a "data" chunk is no WAVE file.
+      if (ui.chunks() > 0) return kExitOk;
+      messages.Show("Not a WAVE file!", MessageIcon::Warning);
+      return kExitFailed;
+    default:
+      return kExitFailed;
+  }
+}
+
+}  // namespace
+
+std::string UsageText() {
+  return R"(Usage:
+  qzbench                     open the test bench window
+  qzbench modules [--module-dir DIR]
+                              list the mode modules: display name and file
+  qzbench encode [--module NAME] [--module-dir DIR] -o FILE.wav [TEXT ...]
+                              encode TEXT (the arguments joined by blanks), or
+                              standard input when no TEXT or '-' is given, into
+                              an 8000 Hz 16-bit mono WAV file
+  qzbench decode [--module NAME] [--module-dir DIR] FILE.wav
+                              decode a WAV file and write the text to standard
+                              output as UTF-8
+  qzbench --help              show this text
+
+Options:
+  --module NAME      the module whose display name begins with NAME (case is
+                     ignored); without it the module chosen last in the window,
+                     else the first module in alphabetical order
+  --module-dir DIR   where to look for mode modules (*.so); default: the
+                     current directory
+  -o FILE.wav        the WAV file to write; an existing file is replaced
+
+The encoder sends an idle lead-in, the text one character at a time and an
+idle tail. Progress is shown on standard error when it is a terminal; file and
+format errors ("Not a WAVE file!", ...) go to standard error, and the exit
+status is then 1 (2 for a wrong command line).
+)";
+}
+
+int RunCommandLine(const std::vector<std::string>& args, std::FILE* in, std::FILE* out,
+                   std::FILE* err) {
+  Options o;
+  std::string error;
+  if (!Parse(args, &o, &error)) {
+    std::fprintf(err, "qzbench: %s\n(see qzbench --help)\n", error.c_str());
+    return kExitUsage;
+  }
+  if (o.help) {
+    std::fputs(UsageText().c_str(), out);
+    return kExitOk;
+  }
+
+  StderrMessages messages(err);
+  const std::vector<ModuleEntry> entries = DiscoverModules(o.moduleDir);
+  if (o.command == "modules") return ListModules(entries, out, messages);
+
+  const std::optional<size_t> chosen = SelectModule(entries, o, messages);
+  if (!chosen) return kExitFailed;
+  const ModuleEntry& entry = entries[*chosen];
+  if (!entry.HasAudioInterface()) messages.Show(kNoAudioText, MessageIcon::Warning);
+
+  BoundModule module;
+  if (!module.Bind(modules::LibraryPath(o.moduleDir, entry.fileName))) {
+    messages.Show(entry.fileName + " : the module cannot be loaded", MessageIcon::Warning);
+    return kExitFailed;
+  }
+  if (o.command == "encode") return Encode(module, o, in, out, err, messages);
+  return Decode(module, o, out, err, messages);
+}
+
+}  // namespace qz::bench

@@ -1,0 +1,184 @@
+// The command line end to end: the built qzbench run as a user runs it.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "host/core/bench_test_support.h"
+#include "host/core/profile.h"
+#include "testing/loaded_module.h"
+
+namespace qz::bench {
+namespace {
+
+using qzbenchtest::ReadBytes;
+using qzbenchtest::TempDir;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+class CommandLineTest : public ::testing::Test {
+ protected:
+  // Runs qzbench in `cwd` with `args`, feeding `input` on stdin.
+  Outcome Run(const std::vector<std::string>& args, const std::string& input = {},
+              const std::string& cwd = {}) {
+    scratch_.Write("stdin", input);
+    std::string command = "cd " + Quote(cwd.empty() ? work_.path() : cwd) + " && " +
+                          Quote(qztest::BinDir() + "/qzbench");
+    for (const std::string& a : args) command += " " + Quote(a);
+    command += " <" + Quote(scratch_.File("stdin")) + " >" + Quote(scratch_.File("out")) + " 2>" +
+               Quote(scratch_.File("err"));
+    const int raw = std::system(command.c_str());
+    Outcome o;
+    o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    o.out = ReadBytes(scratch_.File("out"));
+    o.err = ReadBytes(scratch_.File("err"));
+    return o;
+  }
+
+  qztest::ScopedRegistryDir registry_;
+  TempDir work_;     // current directory of the runs, holding fixture modules
+  TempDir scratch_;  // the runs' redirected streams
+};
+
+TEST_F(CommandLineTest, ListsModulesInDisplayOrder) {
+  work_.AddFixtures({"beta.so", "alpha.so", "notamodule.so", "noaudio.so"});
+  const Outcome o = Run({"modules"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "alpha\talpha.so\nBeta\tbeta.so\nNoAudio\tnoaudio.so\t(no audio interface)\n");
+}
+
+TEST_F(CommandLineTest, EncodedTextDecodesBack) {
+  work_.AddFixtures({"beta.so"});
+  const std::string wav = work_.File("a.wav");
+  const Outcome e = Run({"encode", "-o", wav, "HELLO", "WORLD \xc3\xa9"});
+  ASSERT_EQ(e.status, 0) << e.err;
+  EXPECT_EQ(e.out, "");
+  EXPECT_EQ(ReadBytes(wav).size(), 46u + 2 * (700 + 13 * 10));
+  const Outcome d = Run({"decode", wav});
+  EXPECT_EQ(d.status, 0) << d.err;
+  EXPECT_EQ(d.out, "HELLO WORLD \xc3\xa9");
+}
+
+TEST_F(CommandLineTest, EncodesStandardInputWithoutTextOrWithDash) {
+  work_.AddFixtures({"beta.so"});
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"encode", "-o", "s.wav"}, {"encode", "-o", "s.wav", "-"}}) {
+    ASSERT_EQ(Run(args, "LINE 1\nLINE 2").status, 0);
+    EXPECT_EQ(Run({"decode", "s.wav"}).out, "LINE 1\nLINE 2");
+  }
+}
+
+TEST_F(CommandLineTest, ModuleIsChosenByOptionElseByStoredChoice) {
+  // The narrow fixture passes only the low byte of U+0141 (0x41, 'A'), so
+  // the decoded text tells which module encoded it.
+  TempDir modules;
+  modules.AddFixtures({"beta.so", "narrow.so"});
+  const std::string dirOption = "--module-dir";
+  auto roundTrip = [&](std::vector<std::string> select) {
+    std::vector<std::string> encode = {"encode", dirOption, modules.path(),
+                                       "-o",     "m.wav",   "\xc5\x81"};
+    encode.insert(encode.end(), select.begin(), select.end());
+    const Outcome e = Run(encode);
+    EXPECT_EQ(e.status, 0) << e.err;
+    return Run({"decode", dirOption, modules.path(), "--module", "beta", "m.wav"}).out;
+  };
+  EXPECT_EQ(roundTrip({}), "\xc5\x81");  // first in display order: Beta
+  EXPECT_EQ(roundTrip({"--module", "NARR"}), "A");
+  ASSERT_TRUE(WriteProfileString(kSetupSection, "Module", "narrow"));
+  EXPECT_EQ(roundTrip({}), "A");
+  ASSERT_TRUE(WriteProfileString(kSetupSection, "Module", "nothing like it"));
+  EXPECT_EQ(roundTrip({}), "\xc5\x81");
+
+  const Outcome none =
+      Run({"encode", dirOption, modules.path(), "--module", "gamma", "-o", "m.wav", "X"});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_NE(none.err.find("no module matches 'gamma'"), std::string::npos) << none.err;
+}
+
+TEST_F(CommandLineTest, FailuresGoToStderrWithNonZeroExit) {
+  work_.AddFixtures({"beta.so"});
+  work_.Write("text.wav", "this is no WAV file");
+  work_.Write("riff.wav", std::string("RIFF\x04\0\0\0AVI ", 12));
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+  };
+  std::vector<Case> cases = {
+      {{"decode", "text.wav"}, 1, "Not a WAVE file!"},
+      {{"decode", "riff.wav"}, 1, "Not a WAVE file!"},
+      {{"decode", "missing.wav"}, 1, "missing.wav : No such file or directory"},
+      {{"encode", "-o", "no/such/dir.wav", "X"}, 1, "no/such/dir.wav : No such file or directory"},
+      {{"encode", "-o", "x.wav"}, 1, "no text to encode"},
+      {{"transmit"}, 2, "unknown command 'transmit'"},
+      {{"encode", "X"}, 2, "encode needs -o FILE.wav"},
+      {{"decode"}, 2, "decode needs exactly one FILE.wav"},
+  };
+  if (access("/dev/full", W_OK) == 0) {
+    cases.push_back({{"encode", "-o", "/dev/full", "X"}, 1, "/dev/full : No space left on device"});
+  }
+  for (const Case& c : cases) {
+    const Outcome o = Run(c.args);
+    EXPECT_EQ(o.status, c.status) << c.message;
+    EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+    EXPECT_EQ(o.out, "");
+  }
+}
+
+TEST_F(CommandLineTest, DirectoryWithoutModulesSaysSo) {
+  const Outcome o = Run({"encode", "-o", "x.wav", "X"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "qzbench: No Snap-In Modules Found\n");
+}
+
+TEST_F(CommandLineTest, HelpDescribesEveryCommand) {
+  const Outcome o = Run({"--help"});
+  EXPECT_EQ(o.status, 0);
+  for (const char* word : {"modules", "encode", "decode", "--module", "--module-dir", "-o"}) {
+    EXPECT_NE(o.out.find(word), std::string::npos) << word;
+  }
+}
+
+// The real RTTY module from the build, through the bench, both ways.
+TEST_F(CommandLineTest, RttyModuleRoundTrip) {
+  const std::string wav = work_.File("rtty.wav");
+  const std::string text = "CQ CQ DE TEST 599";
+  const Outcome e = Run({"encode", "-o", wav, text}, {}, qztest::BinDir());
+  ASSERT_EQ(e.status, 0) << e.err;
+  const Outcome d = Run({"decode", wav}, {}, qztest::BinDir());
+  EXPECT_EQ(d.status, 0) << d.err;
+  // With the default inverted polarity the receiver's filters read as space
+  // while they fill, which can make one start-up character before the text.
+  ASSERT_GE(d.out.size(), text.size()) << d.out;
+  EXPECT_EQ(d.out.substr(d.out.size() - text.size()), text);
+  EXPECT_LE(d.out.size() - text.size(), 1u) << d.out;
+}
+
+TEST_F(CommandLineTest, WindowWithoutDisplayExplainsItselfInOneLine) {
+  work_.AddFixtures({"beta.so"});
+  const std::string saved[] = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+  std::vector<std::pair<std::string, std::string>> restore;
+  for (const std::string& name : saved) {
+    if (const char* v = std::getenv(name.c_str())) restore.emplace_back(name, v);
+    unsetenv(name.c_str());
+  }
+  const Outcome o = Run({});
+  for (const auto& [name, value] : restore) setenv(name.c_str(), value.c_str(), 1);
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+  EXPECT_NE(o.err.find("qzbench --help"), std::string::npos) << o.err;
+}
+
+}  // namespace
+}  // namespace qz::bench

@@ -1,0 +1,31 @@
+// The decode job: a WAV file's samples through the bound module's decoder in
+// blocks, the text that comes back appended to the decode panel, then the
+// module drained of what it still holds, for every "data" chunk in turn.
+#ifndef QZ_HOST_DECODE_JOB_H
+#define QZ_HOST_DECODE_JOB_H
+
+#include <string>
+
+#include "host/core/bound_module.h"
+#include "host/core/job_ui.h"
+#include "host/core/messages.h"
+
+namespace qz::bench {
+
+// Bytes of samples per decoder call: 8000 samples.
+inline constexpr int kDecodeBlockBytes = 16000;
+
+// Decodes the WAV file at `path`. Ignored, leaving the panel as it is, without
+// a decoder or a path; otherwise the panel is emptied first. Per "data" chunk
+// of D bytes the range is 0 .. D + 16000, the bar stands at the bytes read
+// after each block and beyond the range (full) during the drain. An unopened
+// or refused file is reported through `messages` and gives Failed; a file
+// the walk leaves silently gives Stopped. The module is never reset, and the
+// bound module is asked afresh for its decoder at every call, since
+// KeepGoing lets the user act between blocks.
+JobResult RunDecodeJob(BoundModule& module, const std::string& path, JobUi& ui,
+                       MessageSink& messages);
+
+}  // namespace qz::bench
+
+#endif

@@ -1,0 +1,71 @@
+#include "host/core/encode_job.h"
+
+#include <cerrno>
+#include <vector>
+
+#include "host/core/wav/wav_file.h"
+#include "platform/files/files.h"
+
+namespace qz::bench {
+
+JobResult RunEncodeJob(BoundModule& module, const std::string& path, const std::u16string& text,
+                       JobUi& ui, MessageSink& messages) {
+  if (!module.HasEncoder() || path.empty() || text.empty()) return JobResult::Ignored;
+
+  std::string error;
+  files::File file = files::CreateForWriting(path, &error);
+  if (!file) {
+    messages.Show(error, MessageIcon::Warning);
+    return JobResult::Failed;
+  }
+
+  // The first failed write ends the job: what follows could not reach the
+  // file either, and the user has to hear that the file is incomplete.
+  wav::Writer writer(file.get());
+  int writeError = 0;
+  auto check = [&writeError](auto&& write) {
+    errno = 0;
+    const bool ok = write();
+    if (!ok && writeError == 0) writeError = errno ? errno : EIO;
+    return ok;
+  };
+  bool ok = check([&] { return writer.Start(); });
+
+  // Without GetQZTwiddle the lead-in and tail are left out; the text still
+  // goes out.
+  const int idleBlocks = module.HasTwiddle() ? kLeadInBlocks + kTailBlocks : 0;
+  ui.SetRange(0, static_cast<int64_t>(text.size()) + idleBlocks);
+  int64_t written = 0;
+  std::vector<int16_t> block(kEncodeBlockSamples);
+  auto append = [&](int n) {
+    ok = check([&] { return writer.Append(block.data(), static_cast<size_t>(n)); });
+  };
+  auto idle = [&](int count) {
+    for (int i = 0; ok && idleBlocks > 0 && i < count; ++i) {
+      ui.SetPosition(written++);
+      append(module.Twiddle(block.data(), kEncodeBlockSamples));
+    }
+  };
+
+  idle(kLeadInBlocks);
+  for (size_t i = 0; ok && i < text.size(); ++i) {
+    ui.SetPosition(written++);
+    append(module.EncodeCharacter(block.data(), kEncodeBlockSamples, text[i]));
+  }
+  idle(kTailBlocks);
+
+  if (ok) ok = check([&] { return writer.Finish(); });
+  std::string closeError;
+  const bool closed = files::Close(std::move(file), path, &closeError);
+  if (!ok) {
+    messages.Show(files::ErrorText(path, writeError), MessageIcon::Warning);
+    return JobResult::Failed;
+  }
+  if (!closed) {
+    messages.Show(closeError, MessageIcon::Warning);
+    return JobResult::Failed;
+  }
+  return JobResult::Done;
+}
+
+}  // namespace qz::bench

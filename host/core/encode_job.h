@@ -1,0 +1,27 @@
+// The encode job: text through the bound module into a WAV file, as an idle
+// lead-in, the text one character per call, and an idle tail.
+#ifndef QZ_HOST_ENCODE_JOB_H
+#define QZ_HOST_ENCODE_JOB_H
+
+#include <string>
+
+#include "host/core/bound_module.h"
+#include "host/core/job_ui.h"
+#include "host/core/messages.h"
+
+namespace qz::bench {
+
+inline constexpr int kLeadInBlocks = 2;
+inline constexpr int kTailBlocks = 5;
+
+// Encodes `text` into a new WAV file at `path` (an existing one is replaced).
+// Ignored, touching no file, without an encoder, a path or a text. The
+// progress range is 0 .. length + 7 and the bar is set before each block to
+// the blocks written so far (7 fewer blocks without an idle signal). A file that cannot be created
+// or written is reported through `messages` as "path : reason" and gives Failed.
+JobResult RunEncodeJob(BoundModule& module, const std::string& path, const std::u16string& text,
+                       JobUi& ui, MessageSink& messages);
+
+}  // namespace qz::bench
+
+#endif

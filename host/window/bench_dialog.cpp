@@ -1,0 +1,327 @@
+#include "host/window/bench_dialog.h"
+
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QToolButton>
+#include <algorithm>
+#include <climits>
+
+#include "host/window/about_dialog.h"
+#include "host/core/bench_strings.h"
+#include "host/window/bench_templates.h"
+#include "host/core/decode_job.h"
+#include "host/core/encode_job.h"
+#include "host/window/file_filter.h"
+#include "host/core/profile.h"
+#include "host/window/program_icon.h"
+#include "platform/modules/shared_library.h"
+
+namespace qz::bench {
+namespace {
+
+// The toolbar strip: 40 pixels in from the left, the client area's width, 32 high.
+constexpr int kToolbarLeft = 40;
+constexpr int kToolbarHeight = 32;
+
+std::string LocalPath(const QString& text) {
+  return QFile::encodeName(text).toStdString();
+}
+
+// The panels and progress bars of one job. Ranges wider than a progress
+// bar's int are scaled down; positions beyond the range show the bar full.
+class WidgetJobUi : public JobUi {
+ public:
+  WidgetJobUi(QProgressBar* bar, QTextEdit* panel, std::function<bool()> keepGoing = {})
+      : bar_(bar), panel_(panel), keepGoing_(std::move(keepGoing)) {}
+
+  void SetRange(int64_t low, int64_t high) override {
+    low_ = low;
+    high_ = std::max(low, high);
+    scale_ = 1;
+    while (std::max(-low_, high_) / scale_ > INT_MAX / 2) scale_ *= 2;
+    if (bar_) bar_->setRange(static_cast<int>(low_ / scale_), static_cast<int>(high_ / scale_));
+  }
+  void SetPosition(int64_t position) override {
+    // setValue repaints the bar at once when its look changes, so the encode
+    // job, which lets no events through, still shows its progress.
+    if (bar_) bar_->setValue(static_cast<int>(std::clamp(position, low_, high_) / scale_));
+  }
+  void ClearText() override {
+    if (panel_) panel_->clear();
+  }
+  void AppendText(const std::u16string& text) override {
+    if (!panel_) return;
+    // Line breaks come as CR LF; the panel's paragraphs need only the LF.
+    QString piece = QString::fromStdU16String(text);
+    piece.remove(QLatin1Char('\r'));
+    QTextCursor cursor(panel_->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(piece);
+    panel_->moveCursor(QTextCursor::End);
+    panel_->ensureCursorVisible();
+  }
+  bool KeepGoing() override { return keepGoing_ ? keepGoing_() : true; }
+
+ private:
+  QProgressBar* bar_;
+  QTextEdit* panel_;
+  std::function<bool()> keepGoing_;
+  int64_t low_ = 0;
+  int64_t high_ = 0;
+  int64_t scale_ = 1;
+};
+
+ui::BuildHooks Hooks() {
+  ui::BuildHooks hooks;
+  hooks.custom = [](const ui::ControlTemplate& c, QWidget* parent) -> QWidget* {
+    if (c.className != kMenuButtonClass) return nullptr;
+    auto* button = new QToolButton(parent);
+    button->setIcon(ProgramIcon());
+    button->setAutoRaise(true);
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setToolTip(QStringLiteral("Window menu"));
+    return button;
+  };
+  return hooks;
+}
+
+}  // namespace
+
+std::optional<QString> ChooseWaveFile(QWidget* parent, const QString& start,
+                                      const QStringList& nameFilters) {
+  QFileDialog dialog(parent);
+  // The open form for both fields; a name that does not exist yet is taken
+  // too, so that a new destination can simply be typed in.
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setNameFilters(nameFilters);
+  dialog.setDefaultSuffix(QStringLiteral("wav"));
+  const QFileInfo info(start);
+  if (info.isDir()) {
+    dialog.setDirectory(start);
+  } else {
+    dialog.setDirectory(info.absolutePath());
+    dialog.selectFile(info.fileName());
+  }
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return QFileInfo(dialog.selectedFiles().first()).absoluteFilePath();
+}
+
+CBenchDlg::CBenchDlg(std::string moduleDir, MessageSink& messages, FileChooser chooser,
+                     QWidget* parent)
+    : ui::TemplateDialog(BenchDialogTemplate(), parent, Hooks()),
+      moduleDir_(std::move(moduleDir)),
+      messages_(messages),
+      chooser_(std::move(chooser)) {
+  setWindowIcon(ProgramIcon());
+  // The module's toolbar holds the module's objects: it goes before the library.
+  module_.SetBeforeUnload([this] { CloseToolbar(); });
+  SetCommandHandler([this](int id) { OnCommand(id); });
+
+  // The template's height of the list includes its dropped-down part.
+  if (QComboBox* list = List(kModuleList)) list->resize(list->width(), list->sizeHint().height());
+
+  menu_ = new QMenu(this);
+  connect(menu_->addAction(QString::fromUtf8(kAboutMenuText)), &QAction::triggered, this,
+          &CBenchDlg::ShowAbout);
+  if (auto* button = qobject_cast<QToolButton*>(Control(kMenuButton))) button->setMenu(menu_);
+  UpdateControls();
+}
+
+CBenchDlg::~CBenchDlg() {
+  module_.Unbind();
+}
+
+bool CBenchDlg::Initialise() {
+  modules_ = DiscoverModules(moduleDir_);
+  if (modules_.empty()) {
+    messages_.Show(kNoModulesText, MessageIcon::Warning);
+    return false;
+  }
+  QComboBox* list = List(kModuleList);
+  list->clear();
+  for (size_t i = 0; i < modules_.size(); ++i) {
+    ui::AddListItem(list, QString::fromStdU16String(modules_[i].DisplayName()),
+                    QVariant::fromValue<qulonglong>(i));
+  }
+
+  const StoredChoices stored = LoadChoices();
+  const std::u16string choice = QString::fromStdString(stored.module).toStdU16String();
+  int selection = choice.empty() ? 0 : -1;
+  for (int row = 0; selection < 0 && row < list->count(); ++row) {
+    if (ChoiceMatches(list->itemText(row).toStdU16String(), choice)) selection = row;
+  }
+  list->setCurrentIndex(selection);
+  BindSelection();
+
+  Edit(kEncodeFileField)->setText(QString::fromStdString(stored.encodeFile));
+  Edit(kDecodeFileField)->setText(QString::fromStdString(stored.decodeFile));
+  return true;
+}
+
+void CBenchDlg::OnCommand(int id) {
+  if (module_.Command(static_cast<unsigned>(id))) return;
+  switch (id) {
+    case kModuleList:
+      if (!jobRunning_) BindSelection();
+      break;
+    case kSetupButton:
+      if (!jobRunning_) module_.InvokeSetup(this);
+      break;
+    case kEncodeBrowse:
+    case kDecodeBrowse:
+      if (!jobRunning_) Browse(id == kEncodeBrowse ? kEncodeFileField : kDecodeFileField);
+      break;
+    case kEncodeButton:
+      Encode();
+      break;
+    case kDecodeButton:
+      Decode();
+      break;
+    case ui::kIdCancel:
+    case ui::kIdOk:
+      End(id);
+      break;
+    default:
+      break;
+  }
+}
+
+void CBenchDlg::BindSelection() {
+  QComboBox* list = List(kModuleList);
+  const int row = list->currentIndex();
+  if (row < 0) return;  // the binding there is stays
+  const ModuleEntry& entry = modules_.at(list->itemData(row).toULongLong());
+  if (!entry.HasAudioInterface()) messages_.Show(kNoAudioText, MessageIcon::Warning);
+  // Unloads the bound library first, which closes its toolbar.
+  if (module_.Bind(modules::LibraryPath(moduleDir_, entry.fileName))) {
+    if (void* window = module_.CreateToolbar(this, kToolbarStyle, kModuleToolbar)) {
+      PlaceToolbar(window);
+    }
+  }
+  UpdateControls();
+}
+
+void CBenchDlg::PlaceToolbar(void* window) {
+  auto* widget = static_cast<QWidget*>(window);
+  if (widget->parentWidget() != this) widget->setParent(this);
+  toolbar_ = widget;
+  const QRect client = rect();
+  widget->setGeometry(client.left() + kToolbarLeft, client.top(), client.width() - kToolbarLeft,
+                      kToolbarHeight);
+  widget->show();
+  widget->raise();
+  if (auto* bar = qobject_cast<QToolBar*>(widget)) {
+    connect(bar, &QToolBar::actionTriggered, this, [this](QAction* action) {
+      const int id = static_cast<int>(action->data().toUInt());
+      // Later, not inside the toolbar's own signal: the command may rebind the
+      // module, which deletes the toolbar.
+      QMetaObject::invokeMethod(
+          this, [this, id] { Command(id); }, Qt::QueuedConnection);
+    });
+  }
+}
+
+void CBenchDlg::CloseToolbar() {
+  QWidget* window = toolbar_;
+  toolbar_ = nullptr;
+  if (!window) return;
+  window->close();
+  delete window;
+}
+
+void CBenchDlg::Browse(int fieldId) {
+  QLineEdit* field = Edit(fieldId);
+  const QString start = field->text().isEmpty() ? QDir::currentPath() : field->text();
+  if (const std::optional<QString> chosen = chooser_(this, start, NameFilters(kWaveFilter))) {
+    field->setText(*chosen);
+  }
+}
+
+void CBenchDlg::Encode() {
+  if (jobRunning_) return;
+  // Line breaks go to the module as the platform's edit controls give them: CR LF.
+  QString text = RichText(kEncodeText)->toPlainText();
+  text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+  WidgetJobUi ui(Progress(kEncodeProgress), nullptr);
+  jobRunning_ = true;
+  UpdateControls();
+  RunEncodeJob(module_, LocalPath(Edit(kEncodeFileField)->text()), text.toStdU16String(), ui,
+               messages_);
+  JobEnded();
+}
+
+void CBenchDlg::Decode() {
+  if (jobRunning_) return;
+  // Between blocks the window handles what waits, so it keeps repainting and
+  // Close is heard; the controls that would start another job are disabled.
+  WidgetJobUi ui(Progress(kDecodeProgress), RichText(kDecodeText), [this] {
+    QCoreApplication::processEvents();
+    return !endRequested_;
+  });
+  jobRunning_ = true;
+  UpdateControls();
+  RunDecodeJob(module_, LocalPath(Edit(kDecodeFileField)->text()), ui, messages_);
+  JobEnded();
+}
+
+void CBenchDlg::JobEnded() {
+  jobRunning_ = false;
+  UpdateControls();
+  if (endRequested_) {
+    endRequested_ = false;
+    End(endResult_);
+  }
+}
+
+void CBenchDlg::End(int result) {
+  if (jobRunning_) {
+    endRequested_ = true;
+    endResult_ = result;
+    return;
+  }
+  // OK ends the dialog without storing, as the platform's Enter in a field does.
+  if (result == ui::kIdCancel) StoreChoices();
+  EndDialog(result);
+}
+
+void CBenchDlg::StoreChoices() {
+  CloseToolbar();
+  QComboBox* list = List(kModuleList);
+  StoredChoices choices;
+  if (list->currentIndex() >= 0) choices.module = list->currentText().toStdString();
+  choices.encodeFile = Edit(kEncodeFileField)->text().toStdString();
+  choices.decodeFile = Edit(kDecodeFileField)->text().toStdString();
+  SaveChoices(choices);
+}
+
+void CBenchDlg::UpdateControls() {
+  const bool idle = !jobRunning_;
+  EnableControl(kModuleList, idle);
+  EnableControl(kSetupButton, idle && module_.HasSetup());
+  EnableControl(kEncodeBrowse, idle);
+  EnableControl(kDecodeBrowse, idle);
+  EnableControl(kEncodeButton, idle && module_.HasEncoder());
+  EnableControl(kDecodeButton, idle && module_.HasDecoder());
+}
+
+void CBenchDlg::contextMenuEvent(QContextMenuEvent* event) {
+  menu_->exec(event->globalPos());
+}
+
+void CBenchDlg::ShowAbout() {
+  CBenchAboutDlg about(this);
+  about.exec();
+}
+
+}  // namespace qz::bench
