@@ -6,32 +6,8 @@
 #include "module/ui/hyperlink.h"
 
 using qz::ui::ControlKind;
-using qz::ui::DialogTemplate;
 
 namespace {
-
-constexpr const char* kLogoImage = "132";
-
-DialogTemplate BuildAboutTemplate() {
-  using K = ControlKind;
-  using namespace qz::ui;
-  DialogTemplate t;
-  t.caption = "About RTTY";
-  t.width = 202;
-  t.height = 86;
-  t.controls = {
-      {kNoId, K::Label, "RTTY Version 1.0", {7, 10, 119, 8}, kNoPrefix},
-      {kNoId,
-       K::Label,
-       "Copyright (C) Korvalin. All rights reserved.",
-       {9, 30, 186, 8},
-       kAlignCentre | kNoPrefix},
-      {kIdOk, K::PushButton, "OK", {145, 7, 50, 16}, kDefault},
-      {kAboutLinkId, K::Custom, kAboutLinkText, {0, 74, 201, 10}, 0, CHyperlink::kClassName},
-      {kNoId, K::Picture, kLogoImage, {21, 47, 160, 23}},
-  };
-  return t;
-}
 
 qz::ui::BuildHooks AboutHooks() {
   qz::ui::BuildHooks hooks;
@@ -39,7 +15,7 @@ qz::ui::BuildHooks AboutHooks() {
     return name == kLogoImage ? KorvalinLogo() : QPixmap();
   };
   hooks.custom = [](const qz::ui::ControlTemplate& c, QWidget* parent) -> QWidget* {
-    if (c.className == CHyperlink::kClassName) return new CHyperlink(parent);
+    if (c.className == kHyperlinkClassName) return new CHyperlink(parent);
     return nullptr;
   };
   return hooks;
@@ -47,14 +23,9 @@ qz::ui::BuildHooks AboutHooks() {
 
 }  // namespace
 
-const DialogTemplate& AboutTemplate() {
-  static const DialogTemplate t = BuildAboutTemplate();
-  return t;
-}
-
 QPixmap KorvalinLogo() {
-  constexpr int kWidth = 240;
-  constexpr int kHeight = 38;
+  constexpr int kWidth = kLogoWidth;
+  constexpr int kHeight = kLogoHeight;
   QPixmap logo(kWidth, kHeight);
   logo.fill(QColor(0, 0, 128));
   QPainter painter(&logo);

@@ -4,15 +4,10 @@
 
 #include <QPixmap>
 
+#include "module/ui/about_template.h"
 #include "platform/ui/template_dialog.h"
 
 class CHyperlink;
-
-inline constexpr int kAboutLinkId = 1108;
-inline constexpr const char* kAboutLinkText = "https://www.korvalin.example/";
-
-// The About box's template, in dialog units.
-const qz::ui::DialogTemplate& AboutTemplate();
 
 // The maker's logo: its name on a 240 x 38 picture, drawn at run time.
 QPixmap KorvalinLogo();

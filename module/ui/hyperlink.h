@@ -11,9 +11,6 @@ class CHyperlink : public QWidget {
   Q_OBJECT
 
  public:
-  // The window class templates name to get this control.
-  static constexpr const char* kClassName = "Hyperlink";
-
   explicit CHyperlink(QWidget* parent = nullptr);
 
   const QFont& LinkFont() const { return font_; }

@@ -1,38 +1,13 @@
-// CSetup: the modal "RTTY Setup" dialog over the module's settings.
+// CSetup: the modal "RTTY Setup" dialog over the module's settings, in Qt.
+// Its behaviour is SetupForm's (setup_form.h).
 #ifndef QZ_UI_SETUP_DIALOG_H
 #define QZ_UI_SETUP_DIALOG_H
 
-#include <array>
-#include <cstdint>
 #include <functional>
 
 #include "module/interface/settings.h"
+#include "module/ui/setup_form.h"
 #include "platform/ui/template_dialog.h"
-
-namespace setup_ids {
-inline constexpr int kFlipSign = 5018;
-inline constexpr int kGain = 5019;
-inline constexpr int kAbout = 5020;
-inline constexpr int kInvertPolarity = 5004;
-inline constexpr int kReverseData = 5010;
-inline constexpr int kDiddleMark = 5013;
-inline constexpr int kDiddleLtrs = 5017;
-inline constexpr int kBaudot = 5006;
-inline constexpr int kWeather = 5029;
-inline constexpr int kWeakDecoder = 5031;
-inline constexpr int kUnshiftOnSpace = 5032;
-// Baud radios and their codes, in the order OK scans them.
-inline constexpr std::array<int, 8> kBaud{5000, 5005, 5016, 5011, 5012, 5001, 5002, 5003};
-inline constexpr std::array<int32_t, 8> kBaudCodes{375, 450, 455, 500, 569, 742, 1500, 3000};
-inline constexpr std::array<int, 4> kBits{5006, 5007, 5008, 5009};
-inline constexpr std::array<int32_t, 4> kBitsValues{5, 7, 8, 16};
-// Country radios 5021..5030 stand for the variants 0..9.
-inline constexpr int kCountryFirst = 5021;
-inline constexpr int kCountryCount = 10;
-}  // namespace setup_ids
-
-// The dialog template of the setup dialog, in dialog units.
-const qz::ui::DialogTemplate& SetupTemplate();
 
 class CSetup : public qz::ui::TemplateDialog {
   Q_OBJECT
@@ -43,37 +18,19 @@ class CSetup : public qz::ui::TemplateDialog {
   explicit CSetup(QWidget* parent = nullptr, std::function<void()> flipRxShift = nullptr);
 
   // The dialog's values: copied in before it is shown, read back after OK.
-  int32_t baud = 455;
-  int32_t bits = 5;
-  int32_t gain = 0;
-  bool polarity = false;
-  int32_t country = 0;
-  bool reverse = false;
-  bool twiddle = false;   // diddle mark
-  bool twiddle2 = false;  // diddle letters
-  RxDecoder decoder = RxDecoder::kEngine;
-  bool unshiftOnSpace = false;
-
-  void SetValues(const RttySettings& settings);
-  RttySettings Values() const;
+  void SetValues(const RttySettings& settings) { form_.SetValues(settings); }
+  RttySettings Values() const { return form_.Values(); }
 
   // Puts the values into the controls. Runs once, when the dialog is first shown.
   void OnInitDialog();
   // Reads the controls into the values and ends the dialog with kIdOk.
-  void OnOK();
+  void OnOK() { form_.OnOK(); }
 
  protected:
   void showEvent(QShowEvent* event) override;
 
  private:
-  void OnCommand(int id);
-  void EnableCountries(bool baudot);
-  // OK stays disabled until a speed and a framing are chosen: either missing
-  // would store and apply 0, at which the module cannot run.
-  void UpdateOkEnabled();
-  int CheckedIndex(const int* ids, int count) const;
-
-  std::function<void()> flipRxShift_;
+  SetupForm form_;
   bool initialised_ = false;
 };
 

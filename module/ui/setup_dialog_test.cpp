@@ -334,7 +334,7 @@ TEST_F(SetupDialog, RunSetupCommitsOnlyOnOk) {
   // Cancel after a flip: the settings stay, the flip remains.
   int result = RunSetup(nullptr, ModuleWindowServices(), [](CSetup& d) {
     d.show();
-    EXPECT_EQ(d.country, 2);  // the dialog starts from the module's settings
+    EXPECT_EQ(d.Values().country, 2);  // the dialog starts from the module's settings
     d.Button(5002)->click();
     d.Button(setup_ids::kFlipSign)->click();
     d.Button(kIdCancel)->click();

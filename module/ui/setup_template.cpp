@@ -1,4 +1,4 @@
-#include "module/ui/setup_dialog.h"
+#include "module/ui/setup_form.h"
 
 using qz::ui::ControlKind;
 using qz::ui::ControlTemplate;

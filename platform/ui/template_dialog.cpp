@@ -291,6 +291,23 @@ void TemplateDialog::EnableControl(int id, bool enabled) {
   if (QWidget* w = Control(id)) w->setEnabled(enabled);
 }
 
+void TemplateDialog::SetSliderRange(int id, int minimum, int maximum, int lineStep, int pageStep) {
+  QSlider* slider = Slider(id);
+  if (!slider) return;
+  slider->setRange(minimum, maximum);
+  slider->setSingleStep(lineStep);
+  slider->setPageStep(pageStep);
+}
+
+void TemplateDialog::SetSliderPosition(int id, int position) {
+  if (QSlider* slider = Slider(id)) slider->setValue(position);
+}
+
+int TemplateDialog::SliderPosition(int id) const {
+  const QSlider* slider = Slider(id);
+  return slider ? slider->value() : 0;
+}
+
 void TemplateDialog::SetCommandHandler(CommandHandler handler) {
   handler_ = std::move(handler);
 }

@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 
+#include "platform/ui/dialog_controls.h"
 #include "platform/ui/dialog_template.h"
 
 class QAbstractButton;
@@ -36,7 +37,7 @@ struct BuildHooks {
 
 using CommandHandler = std::function<void(int id)>;
 
-class TemplateDialog : public QDialog {
+class TemplateDialog : public QDialog, public DialogControls {
   Q_OBJECT
 
  public:
@@ -54,12 +55,13 @@ class TemplateDialog : public QDialog {
   QProgressBar* Progress(int id) const;
   QSlider* Slider(int id) const;
 
-  // Check state of a radio button or check box; false for anything else.
-  bool IsChecked(int id) const;
-  // Sets the check state without a command, also unchecking a radio of an
-  // exclusive set (which a click never does).
-  void CheckButton(int id, bool checked);
-  void EnableControl(int id, bool enabled);
+  // DialogControls.
+  bool IsChecked(int id) const override;
+  void CheckButton(int id, bool checked) override;
+  void EnableControl(int id, bool enabled) override;
+  void SetSliderRange(int id, int minimum, int maximum, int lineStep, int pageStep) override;
+  void SetSliderPosition(int id, int position) override;
+  int SliderPosition(int id) const override;
 
   // The dialog's base units (from its font) and the mapping of a rectangle.
   BaseUnits Units() const { return units_; }
@@ -72,7 +74,7 @@ class TemplateDialog : public QDialog {
   // kIdOk ends the dialog with result kIdOk, kIdCancel with kIdCancel; others do nothing.
   void DefaultCommand(int id);
   // Ends the modal run; exec() returns `result`.
-  void EndDialog(int result);
+  void EndDialog(int result) override;
 
   // Escape, the close button and reject() deliver kIdCancel as a command.
   void reject() override;
