@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "module/rx/demod.h"
-#include "module/rx/fast_demod.h"
-#include "module/rx/fast_demod_pool.h"
-#include "module/rx/fast_kernels.h"
-#include "module/rx/receive_path.h"
+#include "module/rx/engine/demod.h"
+#include "module/rx/fast/fast_demod.h"
+#include "module/rx/fast/fast_demod_pool.h"
+#include "module/rx/fast/fast_kernels.h"
+#include "module/rx/sample_history.h"
 #include "module/tx/transmitter.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "module/coding/baudot.h"
 #include "module/interface/qzmode.h"
 #include "module/interface/settings.h"
-#include "module/rx/demod.h"
+#include "module/rx/engine/demod.h"
 #include "module/rx/weak/tone_filter.h"
 #include "module/rx/weak/weak_demod.h"
 #include "module/tx/transmitter.h"

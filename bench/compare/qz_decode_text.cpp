@@ -16,7 +16,7 @@
 #include "host/core/wav/wav_file.h"
 #include "module/interface/settings.h"
 #include "module/interface/startup.h"
-#include "module/rx/demod.h"
+#include "module/rx/engine/demod.h"
 #include "module/rx/receive_path.h"
 #include "platform/files/files.h"
 

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "host/core/bench_test_support.h"
 #include "host/core/profile.h"
+#include "testing/bench_test_support.h"
 #include "testing/loaded_module.h"
 
 namespace qz::bench {

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "host/core/bench_test_support.h"
 #include "host/core/decode_job.h"
 #include "host/core/encode_job.h"
+#include "testing/bench_test_support.h"
 
 namespace qz::bench {
 namespace {

@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <functional>
 
-#include "host/core/bench_test_support.h"
 #include "host/core/bound_module.h"
 #include "host/core/module_list.h"
 #include "platform/modules/shared_library.h"
+#include "testing/bench_test_support.h"
 
 namespace qz::bench {
 namespace {

@@ -15,13 +15,13 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include "host/core/profile.h"
 #include "host/window/bench_dialog.h"
 #include "host/window/bench_templates.h"
-#include "host/core/bench_test_support.h"
 #include "host/window/file_filter.h"
-#include "host/core/profile.h"
 #include "platform/modules/shared_library.h"
 #include "platform/registry/registry.h"
+#include "testing/bench_test_support.h"
 #include "testing/loaded_module.h"
 
 namespace qz::bench {

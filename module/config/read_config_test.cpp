@@ -11,8 +11,8 @@
 #include <sstream>
 
 #include "platform/registry/registry.h"
-#include "platform/registry/test_processes.h"
 #include "testing/loaded_module.h"
+#include "testing/test_processes.h"
 
 namespace {
 

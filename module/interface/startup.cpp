@@ -6,7 +6,7 @@
 
 #include "module/config/read_config.h"
 #include "module/interface/qzmode.h"
-#include "module/rx/demod.h"
+#include "module/rx/engine/demod.h"
 #include "module/rx/receive_path.h"
 #include "module/rx/weak/weak_demod.h"
 #include "module/tx/transmitter.h"

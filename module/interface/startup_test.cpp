@@ -12,8 +12,8 @@
 
 #include "module/interface/qzmode.h"
 #include "platform/registry/registry.h"
-#include "platform/registry/test_processes.h"
 #include "testing/loaded_module.h"
+#include "testing/test_processes.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include "module/interface/qzmode.h"
 #include "module/interface/settings.h"
 #include "module/interface/startup.h"
-#include "module/rx/demod.h"
-#include "module/rx/fast_demod.h"
-#include "module/rx/fast_demod_pool.h"
-#include "module/rx/fast_kernels.h"
+#include "module/rx/engine/demod.h"
+#include "module/rx/fast/fast_demod.h"
+#include "module/rx/fast/fast_demod_pool.h"
+#include "module/rx/fast/fast_kernels.h"
 #include "module/rx/weak/weak_demod.h"
 
 namespace {

@@ -2,10 +2,10 @@
 #ifndef QZ_RX_RECEIVE_PATH_H
 #define QZ_RX_RECEIVE_PATH_H
 
-#include <array>
 #include <cstdint>
 
 #include "module/rx/char_queues.h"
+#include "module/rx/sample_history.h"
 
 class CRttyDemod;
 class CWeakRttyDemod;
@@ -18,13 +18,6 @@ int GainShift(int32_t gainDb);
 // One sample with the gain applied: an arithmetic right shift for a negative
 // gain, otherwise a left shift that keeps the low 16 bits (wraps, no clipping).
 int16_t ApplyGain(int16_t sample, int32_t gainDb, int shift);
-
-// The sample history the engine filters (room for 160, the engine's
-// pre-filter length of them used).
-struct SampleHistory {
-  std::array<int16_t, 160> ring{};
-  int32_t index = 0;
-};
 
 // Runs one block through `engine`: each sample, gain applied, is written into
 // the history and handed to the engine, whose callbacks collect what it

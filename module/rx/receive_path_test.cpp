@@ -11,8 +11,8 @@
 #include "module/coding/baudot.h"
 #include "module/interface/qzmode.h"
 #include "module/interface/settings.h"
-#include "module/rx/demod.h"
-#include "module/rx/rx_test_support.h"
+#include "module/rx/engine/demod.h"
+#include "testing/rx_test_support.h"
 
 namespace {
 

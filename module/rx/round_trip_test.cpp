@@ -10,7 +10,7 @@
 #include "module/interface/qzmode.h"
 #include "module/interface/settings.h"
 #include "module/interface/startup.h"
-#include "module/rx/demod.h"
+#include "module/rx/engine/demod.h"
 #include "testing/loaded_module.h"
 #include "testing/round_trip.h"
 

@@ -19,7 +19,7 @@
 #include "module/interface/qzmode.h"
 #include "module/interface/settings.h"
 #include "module/tx/sine_block.h"
-#include "module/tx/tone_check.h"
+#include "testing/tone_check.h"
 
 #include "testing/allocation_counter.h"  // proves the wide path allocates nothing
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "module/interface/qzmode.h"
-#include "module/tx/tone_check.h"
 #include "testing/loaded_module.h"
+#include "testing/tone_check.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 
 #include "platform/registry/hive.h"
 #include "platform/registry/hive_file.h"
-#include "platform/registry/test_processes.h"
 #include "testing/loaded_module.h"
+#include "testing/test_processes.h"
 
 namespace qz::registry {
 namespace {

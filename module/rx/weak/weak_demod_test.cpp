@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "module/rx/receive_path.h"
-#include "module/rx/weak/test_signal.h"
 #include "module/tx/transmitter.h"
+#include "testing/test_signal.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "module/rx/bit_timing.h"
+#include "module/rx/engine/bit_timing.h"
 
 std::optional<BitTiming> BitTimingFor(int32_t baudCode) {
   const int32_t rate = baudCode / 10;  // 37.5 -> 37, 45.45 -> 45, 56.9 -> 56

@@ -1,6 +1,6 @@
 // The engine on its own: bit timing, the bit clock and framing driven level by
 // level, and the filter chain driven by tones.
-#include "module/rx/demod.h"
+#include "module/rx/engine/demod.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <numbers>
 #include <vector>
 
-#include "module/rx/filter_tables.h"
-#include "module/rx/rx_test_support.h"
+#include "module/rx/engine/filter_tables.h"
+#include "testing/rx_test_support.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
-#include "module/rx/fast_demod.h"
+#include "module/rx/fast/fast_demod.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
-#include "module/rx/demod.h"
-#include "module/rx/fast_demod_filter.h"
-#include "module/rx/fast_kernels.h"
-#include "module/rx/receive_path.h"  // SampleHistory
+#include "module/rx/engine/demod.h"
+#include "module/rx/fast/fast_demod_filter.h"
+#include "module/rx/fast/fast_kernels.h"
+#include "module/rx/sample_history.h"
 
 namespace {
 

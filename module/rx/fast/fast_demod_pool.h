@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "module/rx/fast_demod_filter.h"
+#include "module/rx/fast/fast_demod_filter.h"
 
 namespace rxfast {
 

@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "module/rx/fast_kernels.h"
-#include "module/rx/filter_tables.h"
+#include "module/rx/engine/filter_tables.h"
+#include "module/rx/fast/fast_kernels.h"
 
 namespace rxfast::tables {
 

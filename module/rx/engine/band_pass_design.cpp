@@ -1,4 +1,4 @@
-#include "module/rx/band_pass_design.h"
+#include "module/rx/engine/band_pass_design.h"
 
 #include <cmath>
 #include <complex>

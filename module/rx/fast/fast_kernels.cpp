@@ -1,4 +1,4 @@
-#include "module/rx/fast_kernels.h"
+#include "module/rx/fast/fast_kernels.h"
 
 namespace rxfast {
 

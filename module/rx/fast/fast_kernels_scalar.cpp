@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "module/rx/demod.h"
-#include "module/rx/fast_kernels.h"
-#include "module/rx/filter_tables.h"
+#include "module/rx/engine/demod.h"
+#include "module/rx/engine/filter_tables.h"
+#include "module/rx/fast/fast_kernels.h"
 
 namespace rxfast {
 namespace {

@@ -10,7 +10,7 @@
 #include <array>
 #include <cstdint>
 
-#include "module/rx/bit_timing.h"
+#include "module/rx/engine/bit_timing.h"
 
 using CharCallback = void (*)(unsigned value);
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "module/rx/band_pass_design.h"
-#include "module/rx/filter_tables.h"
+#include "module/rx/engine/band_pass_design.h"
+#include "module/rx/engine/filter_tables.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "module/rx/demod.h"
+#include "module/rx/engine/demod.h"
 
 #include <algorithm>
 
-#include "module/rx/filter_tables.h"
+#include "module/rx/engine/filter_tables.h"
 
 namespace {
 

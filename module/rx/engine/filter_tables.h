@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "module/rx/band_pass_tables.h"
+#include "module/rx/engine/band_pass_tables.h"
 
 namespace rxtables {
 

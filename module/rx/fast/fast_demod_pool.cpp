@@ -1,4 +1,4 @@
-#include "module/rx/fast_demod_pool.h"
+#include "module/rx/fast/fast_demod_pool.h"
 
 #include <algorithm>
 #include <chrono>
@@ -9,9 +9,9 @@
 #include <sched.h>
 #endif
 
-#include "module/rx/demod.h"
-#include "module/rx/fast_demod.h"
-#include "module/rx/receive_path.h"  // SampleHistory
+#include "module/rx/engine/demod.h"
+#include "module/rx/fast/fast_demod.h"
+#include "module/rx/sample_history.h"
 
 namespace rxfast {
 namespace {

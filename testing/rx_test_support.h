@@ -9,7 +9,7 @@
 #include <ostream>
 #include <vector>
 
-#include "module/rx/demod.h"
+#include "module/rx/engine/demod.h"
 #include "module/rx/receive_path.h"
 
 namespace rxtest {

@@ -1,7 +1,7 @@
 // The fast decode path against the reference engine stepped sample by
 // sample: the same code words, delivered in the same call, and the same
 // engine state and sample history afterwards.
-#include "module/rx/fast_demod.h"
+#include "module/rx/fast/fast_demod.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "module/rx/demod.h"
-#include "module/rx/fast_demod_pool.h"
-#include "module/rx/fast_kernels.h"
+#include "module/rx/engine/demod.h"
+#include "module/rx/fast/fast_demod_pool.h"
+#include "module/rx/fast/fast_kernels.h"
 #include "module/rx/receive_path.h"
 #include "module/tx/transmitter.h"
 

@@ -3,9 +3,9 @@
 #if defined(__x86_64__)
 #include <emmintrin.h>
 
-#include "module/rx/demod.h"
-#include "module/rx/fast_kernel_tables.h"
-#include "module/rx/fast_kernels.h"
+#include "module/rx/engine/demod.h"
+#include "module/rx/fast/fast_kernel_tables.h"
+#include "module/rx/fast/fast_kernels.h"
 
 namespace rxfast {
 namespace {
@@ -54,7 +54,7 @@ struct Sse2 {
   }
 };
 
-#include "module/rx/fast_kernels_x86.inc"
+#include "module/rx/fast/fast_kernels_x86.inc"
 
 void BandPassLimit(const int16_t* in, int32_t n, int16_t* tone) {
   BandPassLimitT<Sse2>(in, n, tone);

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "module/rx/fast_kernels.h"
+#include "module/rx/fast/fast_kernels.h"
 
 namespace rxfast {
 
