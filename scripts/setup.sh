@@ -4,7 +4,18 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev binutils pkg-config
-          qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev)
+          qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
+          # live audio: the sound library, the resampler, the waterfall's FFT,
+          # and a private sound server for the tests
+          portaudio19-dev libportaudio2 libsoxr-dev libfftw3-dev
+          pulseaudio pulseaudio-utils libasound2-plugins
+          # a peer's transmitter and receiver for the reception tests
+          minimodem
+          # windows screenshots and window tests under a virtual display
+          xvfb xauth
+          # the Windows build and its tests
+          mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
+          wine wine64 wine32:i386 dpkg-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -13,9 +24,12 @@ done
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "Missing packages. Install them with:" >&2
+  echo "  sudo dpkg --add-architecture i386 && sudo apt-get update" >&2
   echo "  sudo apt-get install -y ${missing[*]}" >&2
   exit 1
 fi
 echo "Installing: ${missing[*]}"
+# wine32 is an i386 package: the architecture must be known before the update.
+dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
 apt-get update -qq
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
