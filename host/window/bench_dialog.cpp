@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
@@ -16,22 +17,25 @@
 #include <algorithm>
 #include <climits>
 
-#include "host/window/about_dialog.h"
 #include "host/core/bench_strings.h"
-#include "host/window/bench_templates.h"
 #include "host/core/decode_job.h"
 #include "host/core/encode_job.h"
-#include "host/window/file_filter.h"
 #include "host/core/profile.h"
+#include "host/window/about_dialog.h"
+#include "host/window/bench_templates.h"
+#include "host/window/file_filter.h"
 #include "host/window/program_icon.h"
 #include "platform/modules/shared_library.h"
 
 namespace qz::bench {
 namespace {
 
-// The toolbar strip: 40 pixels in from the left, the client area's width, 32 high.
+// The toolbar strip: 40 pixels in from the left (at least: it never covers
+// its caption), to the client area's right edge, 32 high.
 constexpr int kToolbarLeft = 40;
 constexpr int kToolbarHeight = 32;
+// Room between the caption's text and the strip, in dialog units.
+constexpr int kCaptionGap = 2;
 
 std::string LocalPath(const QString& text) {
   return QFile::encodeName(text).toStdString();
@@ -217,8 +221,8 @@ void CBenchDlg::PlaceToolbar(void* window) {
   if (widget->parentWidget() != this) widget->setParent(this);
   toolbar_ = widget;
   const QRect client = rect();
-  widget->setGeometry(client.left() + kToolbarLeft, client.top(), client.width() - kToolbarLeft,
-                      kToolbarHeight);
+  const int left = ToolbarLeft();
+  widget->setGeometry(client.left() + left, client.top(), client.width() - left, kToolbarHeight);
   widget->show();
   widget->raise();
   if (auto* bar = qobject_cast<QToolBar*>(widget)) {
@@ -230,6 +234,15 @@ void CBenchDlg::PlaceToolbar(void* window) {
           this, [this, id] { Command(id); }, Qt::QueuedConnection);
     });
   }
+}
+
+int CBenchDlg::ToolbarLeft() const {
+  const QLabel* caption = Label(kToolbarCaption);
+  if (!caption) return kToolbarLeft;
+  // The caption's text at the dialog font's real width, not the template's
+  // estimate in dialog units.
+  const int textRight = caption->x() + caption->fontMetrics().horizontalAdvance(caption->text());
+  return std::max(kToolbarLeft, textRight + ToPixels({0, 0, kCaptionGap, 0}).w);
 }
 
 void CBenchDlg::CloseToolbar() {

@@ -60,6 +60,8 @@ class CBenchDlg : public ui::TemplateDialog {
   void OnCommand(int id);
   void BindSelection();
   void PlaceToolbar(void* window);
+  // Where the toolbar strip starts: beside the "Toolbar" caption.
+  int ToolbarLeft() const;
   void CloseToolbar();
   void Browse(int fieldId);
   void Encode();

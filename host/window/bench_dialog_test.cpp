@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QProgressBar>
+#include <QTest>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
@@ -104,11 +105,23 @@ TEST_F(BenchDialogTest, FirstRunBindsTheFirstSortedModuleAndClosingStoresAll) {
   EXPECT_EQ(dlg.Edit(kDecodeFileField)->text(), "");
   EXPECT_TRUE(messages_.all.empty());
 
-  // The module's toolbar fills the strip at the top, 40 pixels in.
+  // The module's toolbar fills the strip at the top, at least 40 pixels in
+  // and beside its caption: the caption's text at the dialog font's real
+  // width stays uncovered.
   QWidget* toolbar = dlg.moduleToolbar();
   ASSERT_NE(toolbar, nullptr);
   EXPECT_EQ(toolbar->parentWidget(), &dlg);
-  EXPECT_EQ(toolbar->geometry(), QRect(40, 0, dlg.width() - 40, 32));
+  const QLabel* caption = dlg.Label(kToolbarCaption);
+  ASSERT_NE(caption, nullptr);
+  const QFontMetrics metrics = caption->fontMetrics();
+  const QRect captionText(caption->pos(),
+                          QSize(metrics.horizontalAdvance(caption->text()), metrics.height()));
+  EXPECT_EQ(caption->text(), "Toolbar");
+  EXPECT_FALSE(toolbar->geometry().intersects(captionText))
+      << toolbar->x() << " over text ending at " << captionText.right();
+  EXPECT_GE(toolbar->x(), 40);
+  EXPECT_LE(toolbar->x(), std::max(40, captionText.right() + 1 + dlg.Units().x));
+  EXPECT_EQ(toolbar->geometry(), QRect(toolbar->x(), 0, dlg.width() - toolbar->x(), 32));
 
   dlg.reject();  // the close button and Escape
   EXPECT_EQ(dlg.result(), ui::kIdCancel);
@@ -317,6 +330,35 @@ TEST_F(BenchDialogTest, OkEndsTheDialogWithoutStoring) {
   dlg.Command(ui::kIdOk);
   EXPECT_EQ(dlg.result(), ui::kIdOk);
   EXPECT_EQ(Stored("Module"), kMissing);
+}
+
+TEST_F(BenchDialogTest, EnterInAPathFieldEndsTheDialogWithoutStoring) {
+  dir_.AddFixtures({"beta.so"});
+  // Once shown, Qt has made Setup the default button; Enter in either path
+  // field is still the dialog's OK, and in the encode text a new line.
+  for (int field : {kEncodeFileField, kDecodeFileField}) {
+    SCOPED_TRACE(field);
+    CBenchDlg& dlg = Open();
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    dlg.Edit(field)->setFocus();
+    ASSERT_EQ(dlg.focusWidget(), dlg.Edit(field));
+    QTest::keyClick(dlg.Edit(field), Qt::Key_Return);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(dlg.result(), ui::kIdOk);
+    EXPECT_EQ(FixtureLog(dir_.File("beta.so")), "init 8000 toolbar 32802 1013 command 1");
+    EXPECT_EQ(Stored("Module"), kMissing);
+  }
+  CBenchDlg& dlg = Open();
+  dlg.show();
+  QApplication::setActiveWindow(&dlg);
+  QTextEdit* text = dlg.RichText(kEncodeText);
+  text->setFocus();
+  QTest::keyClicks(text, "A");
+  QTest::keyClick(text, Qt::Key_Return);
+  QTest::keyClicks(text, "B");
+  EXPECT_TRUE(dlg.isVisible());
+  EXPECT_EQ(text->toPlainText(), "A\nB");
 }
 
 TEST_F(BenchDialogTest, WindowMenuOpensTheAboutBox) {

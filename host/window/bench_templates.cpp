@@ -32,7 +32,7 @@ const ui::DialogTemplate& BenchDialogTemplate() {
         {kDecodeProgress, ControlKind::ProgressBar, "", {16, 298, 226, 12}},
         {kDecodeButton, ControlKind::PushButton, "&Decode", {253, 295, 51, 16}},
         {ui::kIdCancel, ControlKind::PushButton, "&Close", {263, 323, 50, 16}},
-        {kNoId, ControlKind::Label, "Toolbar", {7, 7, 306, 12}},
+        {kToolbarCaption, ControlKind::Label, "Toolbar", {7, 7, 306, 12}},
         // Where the window menu (with the About item) is reached on Linux.
         {kMenuButton, ControlKind::Custom, "", {7, 323, 20, 16}, 0, kMenuButtonClass},
     };

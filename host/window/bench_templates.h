@@ -20,8 +20,9 @@ enum BenchControl : int {
   kSetupButton = 1009,
   kEncodeProgress = 1010,
   kDecodeProgress = 1011,
-  kModuleToolbar = 1013,  // the id the module's toolbar is created with
-  kMenuButton = 1014,     // opens the window menu (Linux windows have none of their own)
+  kModuleToolbar = 1013,   // the id the module's toolbar is created with
+  kMenuButton = 1014,      // opens the window menu (Linux windows have none of their own)
+  kToolbarCaption = 1015,  // the "Toolbar" label beside the module's toolbar
 };
 
 // The extra window style passed to GetQZToolbar: transparent, adjustable,

@@ -130,6 +130,7 @@ QWidget* TemplateDialog::Build(const ControlTemplate& c, const BuildHooks& hooks
     case ControlKind::PushButton: {
       auto* b = new QPushButton(text, this);
       b->setDefault(c.style & kDefault);
+      if (c.style & kDefault) defaultId_ = c.id;
       w = b;
       break;
     }
@@ -335,6 +336,19 @@ void TemplateDialog::reject() {
 void TemplateDialog::keyPressEvent(QKeyEvent* event) {
   const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
   if (enter && (!event->modifiers() || (event->modifiers() & Qt::KeypadModifier))) {
+    // As the platform's dialog manager does: Enter in a field or list is the
+    // dialog's default command, whichever button Qt has since made default
+    // (a button that had the focus stays so); a multi-line field keeps it.
+    QWidget* focus = focusWidget();
+    if (qobject_cast<QTextEdit*>(focus)) {
+      event->accept();
+      return;
+    }
+    if (focus && !qobject_cast<QPushButton*>(focus)) {
+      event->accept();
+      Command(defaultId_);
+      return;
+    }
     bool hasDefault = false;
     for (QPushButton* b : findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
       if (b->isDefault() && b->isVisible()) hasDefault = true;

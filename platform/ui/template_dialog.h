@@ -80,7 +80,9 @@ class TemplateDialog : public QDialog, public DialogControls {
   void reject() override;
 
  protected:
-  // Enter with no default button delivers kIdOk, as the platform dialog manager does.
+  // Enter in a single-line field, list or check box delivers the template's
+  // default button's command (kIdOk without one); on a push button it presses
+  // the default one, or delivers kIdOk when none is; a multi-line field keeps it.
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
@@ -90,6 +92,7 @@ class TemplateDialog : public QDialog, public DialogControls {
   BaseUnits units_;
   std::map<int, QWidget*> controls_;
   CommandHandler handler_;
+  int defaultId_ = kIdOk;  // the template's default button, else OK
 };
 
 // Base units of a font, measured as the platform dialog manager measures them.
