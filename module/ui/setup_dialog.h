@@ -26,6 +26,8 @@ class CSetup : public qz::ui::TemplateDialog {
   // Reads the controls into the values and ends the dialog with kIdOk.
   void OnOK() { form_.OnOK(); }
 
+  SetupForm& Form() { return form_; }
+
  protected:
   void showEvent(QShowEvent* event) override;
 

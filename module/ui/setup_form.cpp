@@ -141,3 +141,13 @@ void SetupForm::OnCommand(int id) {
   }
   UpdateOkEnabled();
 }
+
+int RunSetupForm(SetupForm& form, const QzWindowServices& services,
+                 const std::function<int()>& run) {
+  RttySettings current;
+  services.currentSettings(&current);
+  form.SetValues(current);
+  if (run() != kIdOk) return 2;
+  const RttySettings confirmed = form.Values();
+  return services.commitSettings(&confirmed) == 1 ? 1 : 2;
+}

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "module/interface/settings.h"
+#include "module/interface/windows_link.h"
 #include "platform/ui/dialog_controls.h"
 #include "platform/ui/dialog_template.h"
 
@@ -82,5 +83,12 @@ class SetupForm {
   qz::ui::DialogControls& controls_;
   Actions actions_;
 };
+
+// Runs a setup dialog over the module: copies the settings from `services`
+// into `form`, runs the dialog through `run` (which returns its result), and
+// on kIdOk hands the confirmed values to `services` to be stored and applied.
+// Returns 1 when that succeeded; anything else returns 2 and changes nothing.
+int RunSetupForm(SetupForm& form, const QzWindowServices& services,
+                 const std::function<int()>& run);
 
 #endif

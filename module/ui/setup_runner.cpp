@@ -7,10 +7,5 @@
 int RunSetup(QWidget* parent, const QzWindowServices& services, const SetupRun& run) {
   if (!parent) parent = QApplication::activeWindow();
   CSetup dialog(parent, services.toggleRxShift);
-  RttySettings current;
-  services.currentSettings(&current);
-  dialog.SetValues(current);
-  if (run(dialog) != qz::ui::kIdOk) return 2;
-  const RttySettings confirmed = dialog.Values();
-  return services.commitSettings(&confirmed) == 1 ? 1 : 2;
+  return RunSetupForm(dialog.Form(), services, [&] { return run(dialog); });
 }
