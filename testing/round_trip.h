@@ -62,11 +62,6 @@ inline std::u16string TextFor(int32_t bits) {
   }
 }
 
-// The character an idle frame (all data bits mark) decodes to, if any.
-inline char16_t IdleChar(int32_t bits) {
-  return bits == 7 ? u'\x7F' : bits == 8 ? u'\xFF' : 0;
-}
-
 // Empties both character queues, whatever the current framing.
 inline void DrainAll() {
   RttySettings& s = ModuleSettings();

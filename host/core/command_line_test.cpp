@@ -4,8 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 
 #include "host/core/profile.h"
+#include "platform/registry/registry.h"
 #include "testing/bench_test_support.h"
 #include "testing/loaded_module.h"
 
@@ -21,11 +24,40 @@ struct Outcome {
   std::string err;
 };
 
+// Stores one of the RTTY module's settings, as its setup dialog or qzreg does.
+void StoreModuleSetting(const std::string& name, uint32_t value) {
+  using namespace qz::registry;
+  Key* key = nullptr;
+  ASSERT_EQ(CreateKey(RootKey(Root::LocalMachine), "Software\\Korvalin\\QZMode\\RTTY", &key),
+            Status::Ok);
+  EXPECT_EQ(SetValue(key, name, kRegDword, reinterpret_cast<const uint8_t*>(&value), 4),
+            Status::Ok);
+  CloseKey(key);
+}
+
 std::string Quote(const std::string& s) {
   std::string q = "'";
   for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return q + "'";
 }
+
+// The path of `program` in a directory of PATH, or empty when it is none.
+std::string OnPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "";
+  for (size_t from = 0; from <= dirs.size();) {
+    size_t to = dirs.find(':', from);
+    if (to == std::string::npos) to = dirs.size();
+    const std::string candidate = dirs.substr(from, to - from) + "/" + program;
+    if (to > from && access(candidate.c_str(), X_OK) == 0) return candidate;
+    from = to + 1;
+  }
+  return {};
+}
+
+// A peer's RTTY transmitter and receiver at the module's default tones
+// (mark 2295 Hz, space 2125 Hz, 45.45 baud).
+constexpr const char* kPeerMode = " rtty -M 2295 -S 2125 -R 8000";
 
 class CommandLineTest : public ::testing::Test {
  protected:
@@ -150,19 +182,39 @@ TEST_F(CommandLineTest, HelpDescribesEveryCommand) {
   }
 }
 
-// The real RTTY module from the build, through the bench, both ways.
-TEST_F(CommandLineTest, RttyModuleRoundTrip) {
-  const std::string wav = work_.File("rtty.wav");
-  const std::string text = "CQ CQ DE TEST 599";
-  const Outcome e = Run({"encode", "-o", wav, text}, {}, qztest::BinDir());
-  ASSERT_EQ(e.status, 0) << e.err;
+// The real RTTY module from the build, through the bench, both ways: with
+// the defaults and in each other framing, exactly the text comes back (no
+// idle characters, no stray first one).
+TEST_F(CommandLineTest, RttyModuleRoundTripInEveryFraming) {
+  const struct {
+    uint32_t bits;  // 0: nothing stored
+    std::string text;
+  } cases[] = {{0, "CQ CQ DE TEST 599"}, {7, "Hello ok"}, {8, "Hello ok"}, {16, "Hello ok"}};
+  for (const auto& c : cases) {
+    if (c.bits != 0) StoreModuleSetting("Bits", c.bits);
+    const std::string wav = work_.File("rtty.wav");
+    const Outcome e = Run({"encode", "-o", wav, c.text}, {}, qztest::BinDir());
+    ASSERT_EQ(e.status, 0) << e.err;
+    const Outcome d = Run({"decode", wav}, {}, qztest::BinDir());
+    EXPECT_EQ(d.status, 0) << d.err;
+    EXPECT_EQ(d.out, c.text) << c.bits << " bits";
+  }
+}
+
+// A peer's transmission starts on its carrier with no leading LTRS: it must
+// decode in letters from its first character.
+TEST_F(CommandLineTest, PeerTransmissionDecodesExactlyWithTheDefaults) {
+  const std::string minimodem = OnPath("minimodem");
+  if (minimodem.empty()) GTEST_SKIP() << "minimodem is not installed";
+  const std::string text = "THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG CQ DE WAAW";
+  const std::string wav = work_.File("peer.wav");
+  scratch_.Write("peer.txt", text);
+  const std::string send = Quote(minimodem) + " --tx" + kPeerMode + " -f " + Quote(wav) + " <" +
+                           Quote(scratch_.File("peer.txt")) + " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(send.c_str()), 0) << send;
   const Outcome d = Run({"decode", wav}, {}, qztest::BinDir());
   EXPECT_EQ(d.status, 0) << d.err;
-  // With the default inverted polarity the receiver's filters read as space
-  // while they fill, which can make one start-up character before the text.
-  ASSERT_GE(d.out.size(), text.size()) << d.out;
-  EXPECT_EQ(d.out.substr(d.out.size() - text.size()), text);
-  EXPECT_LE(d.out.size() - text.size(), 1u) << d.out;
+  EXPECT_EQ(d.out, text);
 }
 
 TEST_F(CommandLineTest, WindowWithoutDisplayExplainsItselfInOneLine) {

@@ -23,7 +23,6 @@ using Stored = std::map<std::string, int32_t>;
 using qztest::Decode;
 using qztest::DrainAll;
 using qztest::Encode;
-using qztest::IdleChar;
 using qztest::TextFor;
 
 void Store(const Stored& values) {
@@ -44,15 +43,6 @@ void Start(const Stored& values) {
   ResetTxShift();
 }
 
-// The received text without the idle characters around it.
-std::u16string WithoutIdle(std::u16string text, int32_t bits) {
-  const char16_t idle = IdleChar(bits);
-  if (idle == 0) return text;
-  const size_t first = text.find_first_not_of(idle);
-  if (first == std::u16string::npos) return {};
-  return text.substr(first, text.find_last_not_of(idle) - first + 1);
-}
-
 class WeakRoundTrip : public ::testing::TestWithParam<qztest::SettingsCase> {
  protected:
   qztest::ScopedRegistryDir registry_;
@@ -69,7 +59,7 @@ TEST_P(WeakRoundTrip, TextComesBackWithoutErrors) {
   EXPECT_EQ(ModuleEngine(), nullptr);
   const std::u16string sent = TextFor(bits);
   const qztest::Feeding feeding = qztest::FeedingFor(GetParam());
-  EXPECT_EQ(WithoutIdle(Decode(Encode(sent), feeding.block, feeding.capacity), bits), sent);
+  EXPECT_EQ(Decode(Encode(sent), feeding.block, feeding.capacity), sent);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllSettings, WeakRoundTrip, qztest::AllSettingsCases(),

@@ -20,11 +20,10 @@ int32_t CharQueues::Drain(int32_t bits, char16_t* out, int32_t capacity) {
   switch (bits) {
     case 16:
       return DrainWords(out, capacity);
+    case 5:
     case 7:
     case 8:
-      return DrainBytes(out, capacity, false);
-    case 5:
-      return DrainBytes(out, capacity, true);
+      return DrainBytes(out, capacity, bits);
     default:
       return 0;  // no conversion for this framing: the bytes wait for a valid one
   }
@@ -39,14 +38,16 @@ int32_t CharQueues::DrainWords(char16_t* out, int32_t capacity) {
   return n;
 }
 
-int32_t CharQueues::DrainBytes(char16_t* out, int32_t capacity, bool baudot) {
+int32_t CharQueues::DrainBytes(char16_t* out, int32_t capacity, int32_t bits) {
+  // All data bits mark: the idle signal, not a character.
+  const uint8_t allMarks = bits == 7 ? 0x7F : 0xFF;
   int32_t written = 0;
   int32_t taken = 0;
   while (taken < byteCount_ && written < capacity) {
     const uint8_t code = bytes_[static_cast<size_t>(taken++)];
     if (code == 0) continue;  // a pause, not a character
-    if (!baudot) {
-      out[written++] = code;
+    if (bits != 5) {
+      if ((code & allMarks) != allMarks) out[written++] = code;
     } else if (char16_t ch = 0; BaudotToText(code, &ch)) {
       out[written++] = ch;
     }

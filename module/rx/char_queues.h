@@ -21,15 +21,17 @@ class CharQueues {
   // belongs to `bits` and returns how many were written. 16 copies words;
   // 7 and 8 turn bytes into characters of the same value; 5 converts codes
   // with BaudotToText under the receive shift. A byte or code of 0 (what a
-  // pause yields) gives no character and the drain goes on behind it. Codes
+  // pause yields) gives no character and the drain goes on behind it; so
+  // does the idle signal's all-marks byte in 7 and 8 (a byte whose low 7 or
+  // 8 bits are all ones: 0x7F or 0xFF in 7, 0xFF in 8). Codes
   // and bytes not consumed stay queued at the front, in order. Any other
   // `bits`, a capacity of 0 or less, or a null `out` drains nothing.
   int32_t Drain(int32_t bits, char16_t* out, int32_t capacity);
 
  private:
   int32_t DrainWords(char16_t* out, int32_t capacity);
-  // `baudot`: convert five-bit codes rather than copy byte values.
-  int32_t DrainBytes(char16_t* out, int32_t capacity, bool baudot);
+  // `bits` 5 converts five-bit codes; 7 and 8 copy byte values.
+  int32_t DrainBytes(char16_t* out, int32_t capacity, int32_t bits);
   void DropFrontBytes(int32_t count);
 
   std::array<uint16_t, kCapacity> words_{};

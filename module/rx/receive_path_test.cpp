@@ -155,9 +155,10 @@ TEST_F(Drain, PartialBaudotDrainLeavesTheRestAtTheFront) {
   EXPECT_EQ(Take(5, 4096), u"C");
 }
 
-TEST_F(Drain, ZeroCodesYieldNothingAndLoseNothing) {
-  // A pause between characters leaves zeros in the queue: they are skipped,
-  // and what follows them is kept, whether the queue fits or not.
+TEST_F(Drain, PausesAndIdleYieldNothingAndLoseNothing) {
+  // A pause between characters leaves zeros in the queue, the idle signal
+  // all-marks bytes (0x7F in 7 bits, 0xFF in 7 and 8): they are skipped, and
+  // what follows them is kept, whether the queue fits or not.
   struct Case {
     int32_t bits;
     std::vector<unsigned> queued;
@@ -165,9 +166,14 @@ TEST_F(Drain, ZeroCodesYieldNothingAndLoseNothing) {
     std::u16string text;
   };
   const Case cases[] = {
-      {5, {A, 0, B, 0, 0, C}, {4096}, u"ABC"},    {5, {0, 0, 0, D, E}, {1, 1}, u"DE"},
-      {5, {A, 0, 0, 0, B}, {1, 1, 1}, u"AB"},     {8, {'h', 0, 'i', 0, 0}, {4096}, u"hi"},
-      {8, {0, 0, 0, 0, 'x', 'y'}, {1, 1}, u"xy"}, {7, {'o', 0, 'k'}, {1, 1, 1}, u"ok"},
+      {5, {A, 0, B, 0, 0, C}, {4096}, u"ABC"},
+      {5, {0, 0, 0, D, E}, {1, 1}, u"DE"},
+      {5, {A, 0, 0, 0, B}, {1, 1, 1}, u"AB"},
+      {8, {'h', 0, 'i', 0, 0}, {4096}, u"hi"},
+      {8, {0, 0, 0, 0, 'x', 'y'}, {1, 1}, u"xy"},
+      {7, {'o', 0, 'k'}, {1, 1, 1}, u"ok"},
+      {7, {0x7F, 'o', 0xFF, 0x7F, 'k', 0x7F}, {1, 1}, u"ok"},
+      {8, {0xFF, 0xFF, 'h', 0x7F, 0xFF, 0xFE, 0xFF}, {1, 1, 4096}, u"h\u007F\u00FE"},
   };
   for (const Case& c : cases) {
     PushBytes(c.queued);
@@ -181,10 +187,10 @@ TEST_F(Drain, ZeroCodesYieldNothingAndLoseNothing) {
 
 TEST_F(Drain, EachFramingDrainsItsOwnQueue) {
   queues_.PushWord(0x263A);
-  PushBytes({0xFF, 'A'});
+  PushBytes({0xE9, 'A'});
   EXPECT_EQ(Take(16, 10), u"\u263A");
   EXPECT_EQ(queues_.ByteCount(), 2);  // kept for a byte framing
-  EXPECT_EQ(Take(8, 10), u"\u00FFA");
+  EXPECT_EQ(Take(8, 10), u"\u00E9A");
   // Framings without a conversion leave both queues alone.
   queues_.PushWord(1);
   PushBytes({'B'});
@@ -256,7 +262,7 @@ TEST_F(DecodeExports, ByteQueueOverflowInOneCall) {
   EXPECT_EQ(DecodeQZDataW(nullptr, 0, out.data(), 4096), 0);
 }
 
-TEST_F(DecodeExports, AllMarkSixteenBitFramesComeOutAfterSwitchingTo8) {
+TEST_F(DecodeExports, AllMarkSixteenBitFramesStayInvisibleAfterSwitchingTo8) {
   ModuleSettings().bits = 16;
   OnByteReceived(0xFF);  // what the engine hands over for a 16-bit all-mark frame
   OnWordReceived(0x0416);
@@ -265,9 +271,11 @@ TEST_F(DecodeExports, AllMarkSixteenBitFramesComeOutAfterSwitchingTo8) {
   EXPECT_EQ(DecodeQZDataW(nullptr, 0, out, 8), 1);
   EXPECT_EQ(out[0], u'\u0416');
   EXPECT_EQ(DecodeQZDataW(nullptr, 0, out, 8), 0);
+  // Idle in a byte framing too: consumed without a character.
   ModuleSettings().bits = 8;
-  EXPECT_EQ(DecodeQZDataW(nullptr, 0, out, 8), 2);
-  EXPECT_EQ(std::u16string(out, 2), u"\u00FF\u00FF");
+  OnByteReceived('A');
+  EXPECT_EQ(DecodeQZDataW(nullptr, 0, out, 8), 1);
+  EXPECT_EQ(out[0], u'A');
 }
 
 TEST_F(DecodeExports, NarrowTwinCopiesBytesOrReportsMinusOne) {

@@ -11,6 +11,7 @@
 #include "module/interface/settings.h"
 #include "module/interface/startup.h"
 #include "module/rx/engine/demod.h"
+#include "module/rx/receive_path.h"
 #include "testing/loaded_module.h"
 #include "testing/round_trip.h"
 
@@ -19,7 +20,6 @@ namespace {
 using qztest::Decode;
 using qztest::DrainAll;
 using qztest::Encode;
-using qztest::IdleChar;
 using qztest::TextFor;
 
 struct Settings {
@@ -59,18 +59,15 @@ class InProcessModule {
   qztest::ScopedRegistryDir registry_;
 };
 
-// The decoded text must be the sent text between idle characters. With
-// polarity true the filters read as space while they fill, which makes one
-// start-up character first.
-void ExpectReceived(const std::u16string& got, const std::u16string& sent, int32_t bits,
-                    bool polarity) {
-  const char16_t idle = IdleChar(bits);
-  std::u16string body = got;
-  while (idle != 0 && !body.empty() && body.back() == idle) body.pop_back();
-  ASSERT_GE(body.size(), sent.size()) << "lost characters";
-  EXPECT_EQ(body.substr(body.size() - sent.size()), sent);
-  for (size_t i = polarity ? 1 : 0; i < body.size() - sent.size(); ++i) {
-    EXPECT_EQ(body[i], idle) << "stray character at " << i;
+// The decoded text must be exactly the sent text: the idle signal around it
+// gives no character. The first idle frame starts on the first sample; at
+// 150 and 300 baud its bits are shorter than half the ~110 samples the
+// filters take to fill, and it may be misread as one stray character.
+void ExpectReceived(const std::u16string& got, const std::u16string& sent, int32_t baud) {
+  if (baud >= 1500 && got.size() == sent.size() + 1) {
+    EXPECT_EQ(got.substr(1), sent);
+  } else {
+    EXPECT_EQ(got, sent);
   }
 }
 
@@ -84,7 +81,7 @@ TEST_P(RoundTrip, TextComesBack) {
   ASSERT_FALSE(audio.empty());
   const auto [block, capacity] = qztest::FeedingFor(GetParam());
   SCOPED_TRACE("blocks of " + std::to_string(block) + ", capacity " + std::to_string(capacity));
-  ExpectReceived(Decode(audio, block, capacity), sent, bits, polarity);
+  ExpectReceived(Decode(audio, block, capacity), sent, baud);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllSettings, RoundTrip, qztest::AllSettingsCases(),
@@ -97,14 +94,15 @@ TEST(RoundTripTiming, FortyFiveAndFortyFivePointFourFiveShareOneClock) {
       InProcessModule module({tx, bits, true, false});
       ModuleEngine()->SetBaud(rx);
       const std::u16string sent = TextFor(bits);
-      ExpectReceived(Decode(Encode(sent), 8000, 4096), sent, bits, true);
+      ExpectReceived(Decode(Encode(sent), 8000, 4096), sent, rx);
     }
   }
 }
 
-TEST(RoundTripQueues, SixteenBitIdleFramesWaitForAByteFraming) {
+TEST(RoundTripQueues, SixteenBitIdleFramesStayInvisibleInAByteFraming) {
   // Idle frames are all marks: in 16-bit framing they reach the byte queue as
-  // 0xFF, stay there while 16 bits are drained and come out after a switch.
+  // 0xFF and stay there while 16 bits are drained; a byte framing's drain
+  // then consumes them as idle, without a character.
   InProcessModule module({1500, 16, false, false});
   const std::u16string sent = u"\u0416\u0416";
   std::vector<int16_t> block(16000);
@@ -115,11 +113,11 @@ TEST(RoundTripQueues, SixteenBitIdleFramesWaitForAByteFraming) {
   audio.insert(audio.end(), text.begin(), text.end());
   audio.resize(audio.size() + 400);  // silence (mark) flushes the last stop bit through the filters
   EXPECT_EQ(Decode(audio, 8000, 4096), sent);
-  ModuleSettings().bits = 8;
   // The lead-in above, plus the eight-frame lead-in and tail that Encode adds.
-  const std::u16string bytes = Decode({}, 8000, 4096);
-  EXPECT_EQ(bytes.size(), static_cast<size_t>(idle / 998 + 2 * 8));
-  EXPECT_EQ(bytes, std::u16string(bytes.size(), u'\xFF'));
+  EXPECT_EQ(ModuleQueues().ByteCount(), idle / 998 + 2 * 8);
+  ModuleSettings().bits = 8;
+  EXPECT_EQ(Decode({}, 8000, 4096), u"");
+  EXPECT_EQ(ModuleQueues().ByteCount(), 0);
 }
 
 TEST(RoundTripGain, GainBringsAWeakSignalBack) {
@@ -137,7 +135,7 @@ TEST(RoundTripGain, GainBringsAWeakSignalBack) {
     ModuleSettings().gain = c.gain;
     const std::u16string got = Decode(audio, 8000, 4096);
     if (c.decoded) {
-      ExpectReceived(got, sent, 8, false);
+      ExpectReceived(got, sent, 455);
     } else {
       EXPECT_EQ(got.find(sent), std::u16string::npos) << "gain " << c.gain;
     }

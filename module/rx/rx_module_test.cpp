@@ -69,13 +69,6 @@ class RxModule : public ::testing::Test {
   std::u16string Decode(const std::vector<int16_t>& audio) { return jobs_.Decode(audio); }
 };
 
-// With inverted polarity the filling filters make one start-up character.
-void ExpectText(const std::u16string& got, const std::u16string& sent) {
-  ASSERT_GE(got.size(), sent.size());
-  ASSERT_LE(got.size(), sent.size() + 1);
-  EXPECT_EQ(got.substr(got.size() - sent.size()), sent);
-}
-
 TEST_F(RxModule, BeforeStartSamplesAreIgnored) {
   ASSERT_TRUE(module_.ok());
   std::vector<int16_t> noise(8000);
@@ -91,7 +84,7 @@ TEST_F(RxModule, DefaultSettingsRoundTrip) {
   ASSERT_TRUE(module_.ok());
   init_(8000.0);
   const std::u16string sent = u"CQ CQ DE TEST 599 RYRY 73";
-  ExpectText(Decode(Encode(sent)), sent);
+  EXPECT_EQ(Decode(Encode(sent)), sent);
   EXPECT_EQ(decodeW_(nullptr, 0, nullptr, 0), 0);
 }
 
@@ -107,7 +100,7 @@ TEST_F(RxModule, RestartKeepsQueuedCharacters) {
     EXPECT_EQ(decodeW_(audio.data() + at, n, none, 0), 0);
   }
   init_(8000.0);
-  ExpectText(Decode({}), sent);
+  EXPECT_EQ(Decode({}), sent);
 }
 
 TEST_F(RxModule, NarrowTwinGivesTheSameCharacters) {
@@ -126,7 +119,7 @@ TEST_F(RxModule, NarrowTwinGivesTheSameCharacters) {
   for (int r; (r = decodeA_(nullptr, 0, out.data(), 4096)) > 0;) {
     narrow.append(out.data(), static_cast<size_t>(r));
   }
-  ExpectText(std::u16string(narrow.begin(), narrow.end()), sent);
+  EXPECT_EQ(std::u16string(narrow.begin(), narrow.end()), sent);
 }
 
 // The threads in this process.
@@ -149,7 +142,7 @@ TEST(RxModuleThreads, LoadDecodeUnloadRepeatedly) {
       ASSERT_TRUE(module.ok());
       const Jobs jobs(module);
       jobs.init(8000.0);
-      ExpectText(jobs.Decode(jobs.Encode(sent), block), sent);
+      EXPECT_EQ(jobs.Decode(jobs.Encode(sent), block), sent);
       if (std::thread::hardware_concurrency() > 1) {
         EXPECT_GT(Threads(), before);
       }

@@ -228,10 +228,10 @@ TEST(ModuleSetup, WeakDecoderBoxChoosesTheDecoderAtTheNextStart) {
   auto init = module.Get<PFN_InitQZMode>("InitQZMode");
   auto invoke = module.Get<PFN_InvokeQZSetup>("InvokeQZSetup");
   ASSERT_EQ(init(8000.0), 1);
-  // At 1/64 of full scale the signal is below what the fixed-point engine
+  // At 1/128 of full scale the signal is below what the fixed-point engine
   // detects at 0 dB gain, and well within the weak-signal decoder's reach.
   std::vector<int16_t> faint = Transmit(module, u"RYRY FAINT");
-  for (int16_t& s : faint) s = static_cast<int16_t>(s / 64);
+  for (int16_t& s : faint) s = static_cast<int16_t>(s / 128);
   const std::u16string heard = u"RYRY FAINT";
   EXPECT_EQ(DecodeAll(module, faint).find(heard), std::u16string::npos);
 
@@ -260,9 +260,7 @@ TEST(ModuleSetup, UnshiftOnSpaceBoxActsAtOnce) {
   auto invoke = module.Get<PFN_InvokeQZSetup>("InvokeQZSetup");
   const std::vector<int16_t> audio = Transmit(module, u"599 73");
   // The transmitter sends FIGS once, so the receiver that unshifts on the
-  // space reads the keys of 7 and 3 as letters. A first decode lets the
-  // filters settle (with inverted polarity they make a start-up character).
-  DecodeAll(module, audio);
+  // space reads the keys of 7 and 3 as letters.
   EXPECT_EQ(DecodeAll(module, audio), u"599 73");
   std::map<QString, bool> seen{{"&Unshift on space", true}};
   ClickThenOk({"&Unshift on space"}, &seen);

@@ -53,8 +53,14 @@ class CRttyDemod {
   // One step of the bit clock with the line level (true: space).
   void Step(bool space);
 
+  // The line level for a detector output. Polarity swaps the tones, not the
+  // meaning of no signal: a level near zero (silence, the filters filling)
+  // reads as mark either way.
+  static bool LevelIsSpace(int32_t detectorOutput, bool polarity) {
+    return polarity ? detectorOutput < -kThreshold : detectorOutput > kThreshold;
+  }
   bool LevelIsSpace(int32_t detectorOutput) const {
-    return polarity_ ? detectorOutput <= kThreshold : detectorOutput > kThreshold;
+    return LevelIsSpace(detectorOutput, polarity_);
   }
   int32_t PreFilterLength() const { return preLength_; }
   BitTiming Timing() const { return {stepsPerSample_, bitLength_, halfBit_}; }

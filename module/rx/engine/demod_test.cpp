@@ -278,7 +278,7 @@ struct ToneCase {
 TEST(Detector, TonesAndSilenceReadAsTheToneRuleSays) {
   const ToneCase cases[] = {
       {2295.0, false, true}, {2125.0, false, false}, {0.0, false, false},
-      {2295.0, true, false}, {2125.0, true, true},   {0.0, true, true},
+      {2295.0, true, false}, {2125.0, true, true},   {0.0, true, false},
   };
   for (const ToneCase& c : cases) {
     CRttyDemod engine;
@@ -301,17 +301,21 @@ TEST(Detector, TonesAndSilenceReadAsTheToneRuleSays) {
   }
 }
 
-TEST(Detector, ThresholdOfTwelve) {
+TEST(Detector, ThresholdOfTwelveMirroredByPolarity) {
+  // Polarity swaps the tones: space is D > 12 normally and D < -12 inverted,
+  // so a level near zero reads as mark either way.
   struct Case {
     int32_t d;
     bool spaceWhenNormal;
+    bool spaceWhenInverted;
   };
-  for (const Case& c :
-       {Case{-5000, false}, Case{0, false}, Case{12, false}, Case{13, true}, Case{5000, true}}) {
+  for (const Case& c : {Case{-5000, false, true}, Case{-13, false, true}, Case{-12, false, false},
+                        Case{0, false, false}, Case{12, false, false}, Case{13, true, false},
+                        Case{5000, true, false}}) {
     CRttyDemod engine;
     EXPECT_EQ(engine.LevelIsSpace(c.d), c.spaceWhenNormal) << c.d;
     engine.SetPolarity(true);
-    EXPECT_EQ(engine.LevelIsSpace(c.d), !c.spaceWhenNormal) << c.d;
+    EXPECT_EQ(engine.LevelIsSpace(c.d), c.spaceWhenInverted) << c.d;
   }
 }
 
@@ -394,52 +398,31 @@ TEST(Detector, StrayNewestIndexStaysInsideTheRing) {
   SUCCEED();
 }
 
-TEST(Engine, StartUpCharacterWithPolarityTrueOnly) {
-  // A steady tone from the first sample. With polarity true the filling
-  // filters read as space first, so a mark tone gives one spurious all-mark
-  // character, then none. With polarity false neither a steady mark, nor
-  // silence, nor a steady space (which never meets a stop bit) gives any.
+TEST(Engine, NoSignalOrSteadyToneGivesNoCharacterWithEitherPolarity) {
+  // Silence, the filling filters and a steady mark read as mark, and a steady
+  // space never meets a stop bit; a mark tone after silence completes nothing.
   struct Case {
-    double hz;
-    bool polarity;
-    std::vector<unsigned> values;
+    double firstHz;  // 0: silence
+    double thenHz;   // the tone that follows, if any
   };
-  const Case cases[] = {
-      {2295.0, true, {31}},
-      {2125.0, false, {}},
-      {0.0, false, {}},
-      {2295.0, false, {}},
-  };
-  for (const Case& c : cases) {
-    CRttyDemod engine;
-    Sink::Attach(engine);
-    engine.SetPolarity(c.polarity);
-    engine.SetDataBits(5);
-    engine.SetBaud(450);
-    double phase = 0.0;
-    rxtest::Receiver rx(engine);
-    rx.Feed(rxtest::Tone(c.hz, 16000, c.hz > 0 ? 20000.0 : 0.0, phase));
-    EXPECT_EQ(rxtest::Values(Sink::Got()), c.values) << c.hz << " Hz, polarity " << c.polarity;
-  }
-}
-
-TEST(Engine, SilenceWithPolarityTrueEndsInOneZeroFrame) {
-  // Silence reads as space: the engine frames and re-frames it bit after bit;
-  // the first mark completes a frame of the last levels sampled, all space.
-  for (int bits : {5, 8, 16}) {
-    CRttyDemod engine;
-    Sink::Attach(engine);
-    engine.SetPolarity(true);
-    engine.SetDataBits(bits);
-    engine.SetBaud(455);
-    rxtest::Receiver rx(engine);
-    double phase = 0.0;
-    rx.Feed(rxtest::Tone(0.0, 20000, 0.0, phase));
-    EXPECT_TRUE(Sink::Got().empty());
-    rx.Feed(rxtest::Tone(2295.0, 8000, 20000.0, phase));
-    ASSERT_EQ(Sink::Got().size(), 1u) << bits;
-    EXPECT_EQ(Sink::Got()[0].value, 0u);
-    EXPECT_EQ(Sink::Got()[0].word, bits == 16);
+  const Case cases[] = {{2295.0, 0.0}, {2125.0, 0.0}, {0.0, 0.0}, {0.0, 2295.0}, {0.0, 2125.0}};
+  for (bool polarity : {true, false}) {
+    for (int bits : {5, 8, 16}) {
+      for (const Case& c : cases) {
+        CRttyDemod engine;
+        Sink::Attach(engine);
+        engine.SetPolarity(polarity);
+        engine.SetDataBits(bits);
+        engine.SetBaud(455);
+        double phase = 0.0;
+        rxtest::Receiver rx(engine);
+        rx.Feed(rxtest::Tone(c.firstHz, 16000, c.firstHz > 0 ? 20000.0 : 0.0, phase));
+        if (c.thenHz > 0) rx.Feed(rxtest::Tone(c.thenHz, 8000, 20000.0, phase));
+        EXPECT_EQ(rxtest::Values(Sink::Got()), std::vector<unsigned>{})
+            << c.firstHz << " Hz then " << c.thenHz << " Hz, polarity " << polarity << ", " << bits
+            << " bits";
+      }
+    }
   }
 }
 

@@ -37,7 +37,7 @@ void LowPassLevels(const int16_t* det, int32_t n, bool polarity, uint64_t* space
   std::memset(spaceBits, 0, words * sizeof(uint64_t));
   for (int32_t i = 0; i < n; ++i) {
     const int32_t d = Dot(rxtables::kPostLowPass, det + i) >> 4;
-    const bool space = polarity ? d <= CRttyDemod::kThreshold : d > CRttyDemod::kThreshold;
+    const bool space = CRttyDemod::LevelIsSpace(d, polarity);
     if (space) spaceBits[i / 64] |= uint64_t{1} << (i % 64);
   }
 }
