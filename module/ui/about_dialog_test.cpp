@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -76,6 +79,81 @@ TEST_F(AboutBox, LinkOpensExactlyItsTextWhenTheLeftButtonGoesDown) {
   link->setWindowTitle("mailto:someone@korvalin.example?subject=a b");
   QTest::mousePress(link, Qt::LeftButton);
   EXPECT_EQ(opened.back(), "mailto:someone@korvalin.example?subject=a b");
+}
+
+TEST_F(AboutBox, DoubleClickOpensTheLinkOnce) {
+  CRttyAboutDlg about;
+  about.show();
+  CHyperlink* link = about.Link();
+  ASSERT_NE(link, nullptr);
+  // What the platform delivers for a double-click: press, release, a
+  // double-click press, release.
+  const QPointF at(link->width() / 2.0, link->height() / 2.0);
+  const QPointF global = link->mapToGlobal(at);
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                            QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+    QMouseEvent event(type, at, global, Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(link, &event);
+  }
+  EXPECT_EQ(opened, QStringList{kAboutLinkText});
+}
+
+// The desktop's opener as the link starts it: a stand-in named xdg-open,
+// first on PATH, that writes its argument count and arguments to a file.
+class DesktopOpener : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    const QString script = dir_.filePath("xdg-open");
+    QFile file(script);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(
+        "#!/bin/sh\n"
+        "out=\"$(dirname \"$0\")/argv\"\n"
+        "printf '%s\\0' \"$#\" \"$@\" >\"$out.part\" && mv \"$out.part\" \"$out\"\n");
+    file.close();
+    ASSERT_TRUE(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    oldPath_ = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(dir_.path()) + ":" + oldPath_);
+  }
+  void TearDown() override { qputenv("PATH", oldPath_); }
+
+  // What the opener received for one press on a link showing `text`: its
+  // argument count and arguments, each ended by a zero byte.
+  QByteArray Received(const QString& text) {
+    QFile::remove(dir_.filePath("argv"));
+    CHyperlink link;
+    link.setWindowTitle(text);
+    link.resize(200, 20);
+    QTest::mousePress(&link, Qt::LeftButton);
+    QFile file(dir_.filePath("argv"));
+    if (!QTest::qWaitFor([&] { return file.exists(); }, 20000) || !file.open(QIODevice::ReadOnly)) {
+      return "(not started)";
+    }
+    return file.readAll();
+  }
+
+  QTemporaryDir dir_;
+  QByteArray oldPath_;
+};
+
+TEST_F(DesktopOpener, GetsTheLinkTextUnchangedAsItsOneArgument) {
+  const char* texts[] = {
+      kAboutLinkText,
+      "hello world",
+      "C:\\Program Files\\x.txt",
+      "http://exa mple.com/",
+      "https://x.example/a%20b?q=1&r=\"2\"#top",
+      "$(touch pwned); `id` | cat > out & echo 'x'",
+      "Gr\xc3\xbc\xc3\x9f \xe6\x97\xa5\xe6\x9c\xac",
+  };
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(Received(QString::fromUtf8(text)), QByteArray("1") + '\0' + text + '\0');
+  }
+  EXPECT_FALSE(QFile::exists("pwned"));
 }
 
 // Counts pixels of one colour in a rendering of the link.

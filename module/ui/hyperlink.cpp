@@ -1,10 +1,9 @@
 #include "module/ui/hyperlink.h"
 
-#include <QDesktopServices>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QUrl>
+#include <QProcess>
 
 namespace {
 
@@ -13,9 +12,14 @@ LinkOpener& Opener() {
   return opener;
 }
 
+// The desktop's opener, found on PATH, gets the text unchanged as its one
+// argument: no shell and no URL parsing come between, so blanks, backslashes
+// and percent signs arrive as they are shown.
+constexpr char kDesktopOpener[] = "xdg-open";
+
 void OpenWithDesktop(const QString& text) {
-  // The shell's answer is not examined: a link that cannot be opened stays quiet.
-  QDesktopServices::openUrl(QUrl(text, QUrl::TolerantMode));
+  // Its answer is not examined: a link that cannot be opened stays quiet.
+  QProcess::startDetached(QString::fromLatin1(kDesktopOpener), QStringList{text});
 }
 
 // Arial with a cell height (ascent + descent) of 14 pixels, underlined.
@@ -61,4 +65,9 @@ void CHyperlink::mousePressEvent(QMouseEvent* event) {
     }
   }
   QWidget::mousePressEvent(event);
+}
+
+void CHyperlink::mouseDoubleClickEvent(QMouseEvent* event) {
+  // The second press of a double-click: the first one has opened the link.
+  event->accept();
 }

@@ -1,5 +1,6 @@
 // CHyperlink: a link control that paints its window text underlined and asks
-// the desktop to open exactly that text when the left button goes down.
+// the desktop to open exactly that text when the left button goes down (not
+// again for the second press of a double-click).
 #ifndef QZ_UI_HYPERLINK_H
 #define QZ_UI_HYPERLINK_H
 
@@ -18,14 +19,15 @@ class CHyperlink : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
   QFont font_;
 };
 
-// How a pressed link is opened. The default hands the text to
-// QDesktopServices::openUrl; tests replace it so that no browser starts. An
-// empty function restores the default.
+// How a pressed link is opened. The default runs the desktop's opener,
+// xdg-open from PATH, with the text as its one argument; tests that count the
+// presses replace it. An empty function restores the default.
 using LinkOpener = std::function<void(const QString& text)>;
 void SetLinkOpener(LinkOpener opener);
 

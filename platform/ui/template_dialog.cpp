@@ -48,6 +48,36 @@ void MakeListSorted(QComboBox* list, bool sorted) {
                    });
 }
 
+// A vertical trackbar: minimum at the top; Left and Up lower the position by
+// the single step, Right and Down raise it, as the platform's trackbar does
+// (Qt's inverted controls would turn Left and Right around as well).
+class Trackbar : public QSlider {
+ public:
+  explicit Trackbar(QWidget* parent) : QSlider(Qt::Vertical, parent) {
+    setInvertedAppearance(true);
+    setInvertedControls(true);  // the wheel and the page keys
+    setTickPosition(QSlider::NoTicks);
+  }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    switch (event->key()) {
+      case Qt::Key_Left:
+      case Qt::Key_Up:
+        triggerAction(SliderSingleStepSub);
+        break;
+      case Qt::Key_Right:
+      case Qt::Key_Down:
+        triggerAction(SliderSingleStepAdd);
+        break;
+      default:
+        QSlider::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+  }
+};
+
 void ApplyCommonStyle(QWidget* w, const ControlTemplate& c) {
   if (c.style & kDisabled) w->setEnabled(false);
   if (c.style & kNoTabStop) w->setFocusPolicy(Qt::NoFocus);
@@ -196,15 +226,9 @@ QWidget* TemplateDialog::Build(const ControlTemplate& c, const BuildHooks& hooks
       w = p;
       break;
     }
-    case ControlKind::VerticalSlider: {
-      auto* s = new QSlider(Qt::Vertical, this);
-      // Minimum at the top; Down moves the thumb down, towards the maximum.
-      s->setInvertedAppearance(true);
-      s->setInvertedControls(true);
-      s->setTickPosition(QSlider::NoTicks);
-      w = s;
+    case ControlKind::VerticalSlider:
+      w = new Trackbar(this);
       break;
-    }
     case ControlKind::Picture: {
       auto* l = new QLabel(this);
       if (hooks.image) {

@@ -264,18 +264,26 @@ TEST(TemplateDialog, SortedListKeepsCaseInsensitiveOrderWithoutSelection) {
   EXPECT_EQ(plain->currentIndex(), -1);
 }
 
-TEST(TemplateDialog, SliderHasItsMinimumAtTheTop) {
+TEST(TemplateDialog, SliderKeysFollowTheTrackbar) {
+  // Minimum at the top; Right and Down raise the position, Left and Up lower it.
+  struct Case {
+    Qt::Key key;
+    int value;
+  } cases[] = {
+      {Qt::Key_Down, 6},      {Qt::Key_Right, 6},    {Qt::Key_Up, -6},  {Qt::Key_Left, -6},
+      {Qt::Key_PageDown, 12}, {Qt::Key_PageUp, -12}, {Qt::Key_End, 36}, {Qt::Key_Home, -12},
+  };
   TemplateDialog dialog(Sample(), nullptr, SampleHooks());
   QSlider* slider = dialog.Slider(42);
+  EXPECT_TRUE(slider->invertedAppearance());
   slider->setRange(-12, 36);
   slider->setSingleStep(6);
-  slider->setValue(0);
-  EXPECT_TRUE(slider->invertedAppearance());
-  QTest::keyClick(slider, Qt::Key_Down);
-  EXPECT_EQ(slider->value(), 6);
-  QTest::keyClick(slider, Qt::Key_Up);
-  QTest::keyClick(slider, Qt::Key_Up);
-  EXPECT_EQ(slider->value(), -6);
+  slider->setPageStep(12);
+  for (const Case& c : cases) {
+    slider->setValue(0);
+    QTest::keyClick(slider, c.key);
+    EXPECT_EQ(slider->value(), c.value) << QKeySequence(c.key).toString().toStdString();
+  }
 }
 
 }  // namespace
