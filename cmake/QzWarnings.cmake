@@ -1,5 +1,11 @@
-# Warnings are errors everywhere; the DSP units add -Wconversion on top.
-add_compile_options(-Wall -Wextra -Wpedantic -Werror)
+# The same warnings everywhere; the DSP units add -Wconversion on top. They
+# are errors unless QZ_WERROR is off (the release preset, as a packager
+# builds with a compiler the code has not met).
+option(QZ_WERROR "Treat compiler warnings as errors" ON)
+add_compile_options(-Wall -Wextra -Wpedantic)
+if(QZ_WERROR)
+  add_compile_options(-Werror)
+endif()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # Keeps dlclose() able to unload a module: unique symbols pin a library in memory.
   add_compile_options(-fno-gnu-unique)

@@ -11,12 +11,12 @@ scripts/build.sh build
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 
 echo "== build and test with ASan+UBSan"
-scripts/build.sh build-asan -DQZ_SANITIZE=ON -DQZ_BENCHMARKS=OFF
+scripts/build.sh build-asan --preset=asan
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
 
 echo "== fuzz"
-CC=clang CXX=clang++ scripts/build.sh build-fuzz -DQZ_FUZZ=ON
+scripts/build.sh build-fuzz --preset=fuzz
 scripts/fuzz.sh build-fuzz "${QZ_FUZZ_SECONDS:-30}"

@@ -91,7 +91,7 @@ TEST(BoundModule, BindingStartsTheModuleAnewEachTime) {
   BoundModule module;
   ASSERT_TRUE(module.Bind(path));
   EXPECT_TRUE(module.HasEncoder());
-  EXPECT_TRUE(module.Command(kQZToolbarCommand));
+  EXPECT_TRUE(module.Command(QZ_TOOLBAR_COMMAND));
   EXPECT_EQ(FixtureLog(path), "init 8000 command 32771");
 
   // The same module again: unloaded, loaded afresh, its state gone.
@@ -101,7 +101,7 @@ TEST(BoundModule, BindingStartsTheModuleAnewEachTime) {
   module.Unbind();
   EXPECT_FALSE(modules::IsLoaded(path));
   EXPECT_FALSE(module.HasEncoder());
-  EXPECT_FALSE(module.Command(kQZToolbarCommand));
+  EXPECT_FALSE(module.Command(QZ_TOOLBAR_COMMAND));
 }
 
 TEST(BoundModule, HookRunsWhileTheLibraryIsStillLoaded) {
@@ -178,7 +178,7 @@ TEST(BoundModule, MissingExportsAreMissingFeatures) {
 
   ASSERT_TRUE(module.Bind(dir.File("claimer.so")));
   EXPECT_TRUE(module.Command(1002));
-  EXPECT_FALSE(module.Command(kQZToolbarCommand));
+  EXPECT_FALSE(module.Command(QZ_TOOLBAR_COMMAND));
 }
 
 }  // namespace

@@ -258,7 +258,7 @@ TEST_F(BenchDialogTest, RebindingClosesTheToolbarFirstAndStartsTheModuleAnew) {
   dir_.AddFixtures({"beta.so", "alpha.so"});
   CBenchDlg& dlg = Open();
   QPointer<QWidget> first = dlg.moduleToolbar();
-  dlg.boundModule().Command(kQZToolbarCommand);
+  dlg.boundModule().Command(QZ_TOOLBAR_COMMAND);
   Select("alpha");  // the one already bound
   EXPECT_TRUE(first.isNull());
   EXPECT_EQ(FixtureLog(dir_.File("alpha.so")), "init 8000 toolbar 32802 1013");

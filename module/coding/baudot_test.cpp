@@ -382,9 +382,9 @@ TEST_F(Baudot, DoQZCommandFlipsOnlyForTheToolbarButton) {
     }
   }
   SetRxShift(L);
-  EXPECT_EQ(DoQZCommand(kQZToolbarCommand), 1);
+  EXPECT_EQ(DoQZCommand(QZ_TOOLBAR_COMMAND), 1);
   EXPECT_EQ(RxShift(), F);
-  EXPECT_EQ(DoQZCommand(kQZToolbarCommand), 1);
+  EXPECT_EQ(DoQZCommand(QZ_TOOLBAR_COMMAND), 1);
   EXPECT_EQ(RxShift(), L);
 }
 

@@ -2,7 +2,7 @@
 #include "module/interface/qzmode.h"
 
 extern "C" QZ_EXPORT int QZ_CALL DoQZCommand(unsigned command) {
-  if (command != kQZToolbarCommand) return 0;
+  if (command != QZ_TOOLBAR_COMMAND) return 0;
   ToggleRxShift();
   return 1;
 }

@@ -41,7 +41,7 @@ TEST(ModuleToolbar, OneEnabledActionCarryingTheCommand) {
   const QList<QAction*> actions = toolbar->actions();
   ASSERT_EQ(actions.size(), 1);
   QAction* action = actions.front();
-  EXPECT_EQ(action->data().toUInt(), kQZToolbarCommand);
+  EXPECT_EQ(action->data().toUInt(), QZ_TOOLBAR_COMMAND);
   EXPECT_TRUE(action->isEnabled());
   EXPECT_TRUE(action->text().isEmpty());
   EXPECT_FALSE(action->icon().isNull());
@@ -53,7 +53,7 @@ TEST(ModuleToolbar, OneEnabledActionCarryingTheCommand) {
                    [&](QAction* a) { triggered = a->data().toUInt(); });
   host.show();
   action->trigger();
-  EXPECT_EQ(triggered, kQZToolbarCommand);
+  EXPECT_EQ(triggered, QZ_TOOLBAR_COMMAND);
   EXPECT_FALSE(toolbar->grab().isNull());
   delete toolbar;
 }

@@ -47,7 +47,7 @@ QToolBar* MakeToolbar(QWidget* parent, unsigned style, unsigned id) {
     toolbar->setIconSize(QSize(kButtonWidth, kButtonHeight));
     toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     auto* action = new QAction(QIcon(ButtonImage()), QString(), toolbar);
-    action->setData(QVariant(kQZToolbarCommand));
+    action->setData(QVariant(QZ_TOOLBAR_COMMAND));
     action->setEnabled(true);
     toolbar->addAction(action);
     toolbar->adjustSize();

@@ -52,8 +52,8 @@ TEST(Text, Utf16ToUtf8ReplacesUnpairedSurrogates) {
       {u"HELLO \u00e9", "HELLO \xc3\xa9"},
       {u"\u07ff\u0800\uffff", "\xdf\xbf\xe0\xa0\x80\xef\xbf\xbf"},
       {u"\U00010000\U0010FFFF", "\xf0\x90\x80\x80\xf4\x8f\xbf\xbf"},
-      {std::u16string(1, char16_t{0xD800}) + u"x", "\xef\xbf\xbdx"},  // high alone
-      {u"x" + std::u16string(1, char16_t{0xDC00}), "x\xef\xbf\xbd"},  // low alone
+      {std::u16string{char16_t{0xD800}, u'x'}, "\xef\xbf\xbdx"},  // high alone
+      {std::u16string{u'x', char16_t{0xDC00}}, "x\xef\xbf\xbd"},  // low alone
       {std::u16string{char16_t{0xDC00}, char16_t{0xD800}}, "\xef\xbf\xbd\xef\xbf\xbd"},
   };
   for (const Case& c : cases) EXPECT_EQ(Utf16ToUtf8(c.utf16), c.utf8) << Hex(c.utf16);
