@@ -273,6 +273,14 @@ The encoder sends an idle lead-in, the text one character at a time and an
 idle tail. Progress is shown on standard error when it is a terminal; file and
 format errors ("Not a WAVE file!", ...) go to standard error, and the exit
 status is then 1 (2 for a wrong command line).
+
+A module's own settings are no options here: the module reads them from the
+settings store when it starts, for the command line and the window alike.
+The RTTY module's (speed, polarity, framing, Decoder for the weak-signal
+decoder, UnshiftOnSpace, Squelch, ...) are set in its setup dialog (the
+window's Setup button) or with qzreg, for example
+  qzreg add 'HKLM\Software\Korvalin\QZMode\RTTY' /v Decoder /t REG_DWORD /d 1 /f
+The store lies in $QZ_REGISTRY_DIR, else ${XDG_CONFIG_HOME:-~/.config}/korvalin.
 )";
 }
 

@@ -177,7 +177,8 @@ TEST_F(CommandLineTest, DirectoryWithoutModulesSaysSo) {
 TEST_F(CommandLineTest, HelpDescribesEveryCommand) {
   const Outcome o = Run({"--help"});
   EXPECT_EQ(o.status, 0);
-  for (const char* word : {"modules", "encode", "decode", "--module", "--module-dir", "-o"}) {
+  for (const char* word : {"modules", "encode", "decode", "--module", "--module-dir", "-o",
+                           "Decoder", "UnshiftOnSpace", "Squelch", "qzreg add", "Setup"}) {
     EXPECT_NE(o.out.find(word), std::string::npos) << word;
   }
 }

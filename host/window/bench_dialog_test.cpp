@@ -498,6 +498,23 @@ TEST_F(RttyBenchTest, SetupChoiceSetsTheSpeedOfTheNextEncodeAndOutlivesARestart)
   EXPECT_EQ(qzbenchtest::U32At(wav, 42), OneLetterDataBytes(160));
 }
 
+TEST_F(RttyBenchTest, DecodePanelShowsExactlyTheTextSent) {
+  // The same text as the command line prints: no stray first character and
+  // no idle characters, with the defaults and in 8-bit framing.
+  const struct {
+    uint32_t bits;  // 0: nothing stored
+    QString text;
+  } cases[] = {{0, "CQ CQ DE TEST 599"}, {8, "Hello ok"}};
+  for (const auto& c : cases) {
+    if (c.bits != 0) PutSetting("Bits", c.bits);
+    CBenchDlg& dlg = Open();
+    ASSERT_TRUE(initialised_);
+    ASSERT_FALSE(Encode(dlg, c.text).empty());
+    EXPECT_EQ(Decode(dlg, files_.File("out.wav")), c.text) << c.bits << " bits";
+    dialog_.reset();
+  }
+}
+
 TEST_F(RttyBenchTest, ToolbarButtonFlipsTheReceiveShift) {
   // Upright tones and a steady mark for idle: the audio carries no shift code
   // that would put the receiver back into letters.

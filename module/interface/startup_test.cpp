@@ -178,6 +178,69 @@ std::u16string QueueAndDrain(const std::u16string& text, std::optional<uint32_t>
   return Drain(m);
 }
 
+TEST(Startup, OutOfRangeStoredValuesKeepTheModuleRunning) {
+  // Values only an edited store holds, with either decoder: every export
+  // stays within its bounds (the sanitizer build checks the arithmetic), and
+  // with sane values stored again the same module decodes text exactly.
+  const std::map<std::string, uint32_t> cases[] = {
+      {{"Baud", 0}},
+      {{"Baud", 9}},
+      {{"Baud", 0xFFFFFE39}},  // -455
+      {{"Baud", 2147363648}},
+      {{"Baud", 2147403648}},
+      {{"Baud", 2147403649}},
+      {{"Baud", 0x7FFFFFFF}},
+      {{"Baud", 0x80000000}},
+      {{"Baud", 0xFFFFFFFF}},
+      {{"Bits", 0}},
+      {{"Bits", 6}},
+      {{"Bits", 0x7FFFFFFF}},
+      {{"Bits", 0x80000000}},
+      {{"Bits", 0xFFFFFFFF}},
+      {{"Gain", 400}},
+      {{"Gain", 0x7FFFFFFF}},
+      {{"Gain", 0x80000000}},
+      {{"Country", 10}},
+      {{"Country", 0x7FFFFFFF}},
+      {{"Country", 0x80000000}},
+      {{"Country", 0xFFFFFFFF}},
+      {{"Baud", 0x7FFFFFFF}, {"Bits", 0x7FFFFFFF}, {"Gain", 0x80000000}, {"Country", 0x80000000}},
+  };
+  Module m;
+  ASSERT_TRUE(m.lib.ok());
+  std::vector<char16_t> out(4096);
+  for (uint32_t decoder : {0u, 1u}) {
+    for (const auto& stored : cases) {
+      std::string name = "Decoder " + std::to_string(decoder);
+      for (const auto& [key, value] : stored) name += ", " + key + " " + std::to_string(value);
+      SCOPED_TRACE(name);
+      {
+        qztest::ScopedRegistryDir dir;
+        PutDword("Decoder", decoder);
+        for (const auto& [key, value] : stored) PutDword(key, value);
+        ASSERT_EQ(m.init(8000.0), 1);
+        const std::vector<int16_t> audio = Transmit(m, u"RYRY 73");
+        EXPECT_LE(audio.size(), static_cast<size_t>(14 * kBlock));  // 14 calls
+        const int n = m.decode(audio.data(), static_cast<int>(audio.size()), out.data(), 4096);
+        EXPECT_GE(n, 0);
+        EXPECT_LE(n, 4096);
+        Drain(m);
+      }
+      qztest::ScopedRegistryDir dir;
+      PutDword("Decoder", decoder);
+      ASSERT_EQ(m.init(8000.0), 1);
+      // Frames queued while no drain could take them, and the signal left in
+      // the sample history, belong to the run before.
+      const std::vector<int16_t> silence(400, 0);
+      m.decode(silence.data(), static_cast<int>(silence.size()), out.data(), 0);
+      Drain(m);
+      const std::vector<int16_t> audio = Transmit(m, u"RYRY 73");
+      m.decode(audio.data(), static_cast<int>(audio.size()), out.data(), 0);
+      EXPECT_EQ(Drain(m), u"RYRY 73");
+    }
+  }
+}
+
 TEST(Startup, ASecondInitReplacesTheEngineAndKeepsQueuedCharacters) {
   qztest::ScopedRegistryDir dir;
   const std::u16string plain = QueueAndDrain(u"RYRY", std::nullopt);

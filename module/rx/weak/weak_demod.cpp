@@ -31,8 +31,9 @@ constexpr double kStandInShare = 0.25;
 // whose score is flat over its timing lets noise move its best point away.
 constexpr double kOverrideShare = 1.0;
 
+// For a >= 0 and b > 0, without overflow for any such pair.
 int CeilDiv(int a, int b) {
-  return (a + b - 1) / b;
+  return a / b + (a % b != 0 ? 1 : 0);
 }
 
 }  // namespace

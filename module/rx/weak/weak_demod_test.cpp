@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -361,7 +362,9 @@ TEST(WeakDemod, OutOfRangeSettingsKeepThePreviousOnes) {
   const auto samples = Transmit(k, codes);
   g_received.clear();
   auto demod = MakeDemod(k);
-  for (int code : {0, -455, 100, 20000}) demod->SetBaud(code);
+  for (int code : {0, -455, 100, 20000, 2147363648, 2147403649, INT_MAX, INT_MIN}) {
+    demod->SetBaud(code);
+  }
   for (int bits : {0, -1, 17, 32}) demod->SetDataBits(bits);
   FeedRing(*demod, samples);
   demod->Flush();
