@@ -65,8 +65,8 @@ class CommandLineTest : public ::testing::Test {
   Outcome Run(const std::vector<std::string>& args, const std::string& input = {},
               const std::string& cwd = {}) {
     scratch_.Write("stdin", input);
-    std::string command = "cd " + Quote(cwd.empty() ? work_.path() : cwd) + " && " +
-                          Quote(qztest::BinDir() + "/qzbench");
+    std::string command = shellSetup_ + "cd " + Quote(cwd.empty() ? work_.path() : cwd) +
+                          " && " + Quote(qztest::BinDir() + "/qzbench");
     for (const std::string& a : args) command += " " + Quote(a);
     command += " <" + Quote(scratch_.File("stdin")) + " >" + Quote(scratch_.File("out")) + " 2>" +
                Quote(scratch_.File("err"));
@@ -78,6 +78,8 @@ class CommandLineTest : public ::testing::Test {
     return o;
   }
 
+  // Shell commands run before qzbench, in the same shell.
+  std::string shellSetup_;
   qztest::ScopedRegistryDir registry_;
   TempDir work_;     // current directory of the runs, holding fixture modules
   TempDir scratch_;  // the runs' redirected streams
@@ -166,6 +168,24 @@ TEST_F(CommandLineTest, FailuresGoToStderrWithNonZeroExit) {
     EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
     EXPECT_EQ(o.out, "");
   }
+}
+
+TEST_F(CommandLineTest, FailedEncodeLeavesTheOldFileAndNothingElse) {
+  work_.AddFixtures({"beta.so"});
+  work_.Write("x.wav", "the old file");
+  // Files may grow to 512 bytes, which the encoded text outgrows: each write
+  // past that fails as on a full disk.
+  shellSetup_ = "ulimit -f 1 && trap '' XFSZ && ";
+  const Outcome o = Run({"encode", "-o", "x.wav", "X"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "qzbench: x.wav : File too large\n");
+  EXPECT_EQ(ReadBytes(work_.File("x.wav")), "the old file");
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(work_.path())) {
+    names.push_back(e.path().filename());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"beta.so", "x.wav"}));
 }
 
 TEST_F(CommandLineTest, DirectoryWithoutModulesSaysSo) {

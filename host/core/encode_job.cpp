@@ -5,6 +5,7 @@
 
 #include "host/core/wav/wav_file.h"
 #include "platform/files/files.h"
+#include "platform/files/replacing_file.h"
 
 namespace qz::bench {
 
@@ -12,9 +13,11 @@ JobResult RunEncodeJob(BoundModule& module, const std::string& path, const std::
                        JobUi& ui, MessageSink& messages) {
   if (!module.HasEncoder() || path.empty() || text.empty()) return JobResult::Ignored;
 
+  // The new file takes the old one's place only once it is complete: a
+  // failed encode leaves the old file as it was and no partial file.
   std::string error;
-  files::File file = files::CreateForWriting(path, &error);
-  if (!file) {
+  files::ReplacingFile file(path, &error);
+  if (!file.get()) {
     messages.Show(error, MessageIcon::Warning);
     return JobResult::Failed;
   }
@@ -55,14 +58,12 @@ JobResult RunEncodeJob(BoundModule& module, const std::string& path, const std::
   idle(kTailBlocks);
 
   if (ok) ok = check([&] { return writer.Finish(); });
-  std::string closeError;
-  const bool closed = files::Close(std::move(file), path, &closeError);
   if (!ok) {
     messages.Show(files::ErrorText(path, writeError), MessageIcon::Warning);
     return JobResult::Failed;
   }
-  if (!closed) {
-    messages.Show(closeError, MessageIcon::Warning);
+  if (!file.Commit(&error)) {
+    messages.Show(error, MessageIcon::Warning);
     return JobResult::Failed;
   }
   return JobResult::Done;

@@ -14,11 +14,14 @@ namespace qz::bench {
 inline constexpr int kLeadInBlocks = 2;
 inline constexpr int kTailBlocks = 5;
 
-// Encodes `text` into a new WAV file at `path` (an existing one is replaced).
-// Ignored, touching no file, without an encoder, a path or a text. The
-// progress range is 0 .. length + 7 and the bar is set before each block to
-// the blocks written so far (7 fewer blocks without an idle signal). A file that cannot be created
-// or written is reported through `messages` as "path : reason" and gives Failed.
+// Encodes `text` into a new WAV file at `path`, which replaces an existing
+// one only once it is complete (files::ReplacingFile: a link at `path` stays
+// and its target is replaced; a hard-linked file's other names keep the old
+// content). Ignored, touching no file, without an encoder, a path or a text.
+// The progress range is 0 .. length + 7 and the bar is set before each block
+// to the blocks written so far (7 fewer blocks without an idle signal). A
+// file that cannot be created or written is reported through `messages` as
+// "path : reason" and gives Failed, leaving the old file as it was.
 JobResult RunEncodeJob(BoundModule& module, const std::string& path, const std::u16string& text,
                        JobUi& ui, MessageSink& messages);
 
