@@ -29,7 +29,7 @@ constexpr int32_t kBlock = 8000;  // what the bench's decode job passes per call
 constexpr size_t kSamples = 80000;
 
 long g_characters = 0;
-void Count(unsigned) {
+void Count(void*, unsigned) {
   ++g_characters;
 }
 
@@ -39,14 +39,15 @@ int16_t Clip(double v) {
 
 // Ten seconds of frames of varied codes from the transmitter.
 std::vector<int16_t> CleanSignal() {
-  SetTxReverse(false);
-  SetTxPolarity(kPolarity);
-  SetTxDataBits(kBits);
-  SetTxBaud(kBaud);
+  Transmitter tx;
+  tx.SetReverse(false);
+  tx.SetPolarity(kPolarity);
+  tx.SetDataBits(kBits);
+  tx.SetBaud(kBaud);
   std::vector<int16_t> audio;
   std::vector<int16_t> frame(4000);
   for (unsigned code = 0; audio.size() < kSamples; code = (code * 7 + 3) % 32) {
-    const int n = TransmitCodeWord(code, frame.data(), static_cast<int>(frame.size()));
+    const int n = tx.TransmitCodeWord(code, frame.data(), static_cast<int>(frame.size()));
     audio.insert(audio.end(), frame.begin(), frame.begin() + n);
   }
   audio.resize(kSamples);
@@ -82,7 +83,7 @@ template <class FeedBlock>
 void Decode(benchmark::State& state, const std::vector<int16_t>& audio, FeedBlock feed,
             int32_t block = kBlock) {
   CRttyDemod engine;
-  engine.SetCallbacks(&Count, &Count);
+  engine.SetCallbacks(&Count, &Count, nullptr);
   engine.SetPolarity(kPolarity);
   engine.SetDataBits(kBits);
   engine.SetBaud(kBaud);

@@ -1,6 +1,6 @@
 // Shared by the in-process round-trip tests: the speeds, a text per framing
 // that exercises its character set, what idle frames decode to, and encoding
-// and decoding through the module's exports as the bench calls them.
+// and decoding through a module state as the bench calls the exports.
 #ifndef QZ_TESTING_ROUND_TRIP_H
 #define QZ_TESTING_ROUND_TRIP_H
 
@@ -12,8 +12,7 @@
 #include <tuple>
 #include <vector>
 
-#include "module/interface/qzmode.h"
-#include "module/interface/settings.h"
+#include "module/interface/module_state.h"
 
 namespace qztest {
 
@@ -63,41 +62,41 @@ inline std::u16string TextFor(int32_t bits) {
 }
 
 // Empties both character queues, whatever the current framing.
-inline void DrainAll() {
-  RttySettings& s = ModuleSettings();
+inline void DrainAll(ModuleState& module) {
+  RttySettings& s = module.Settings();
   const int32_t bits = s.bits;
   std::vector<char16_t> sink(4096);
   for (int32_t b : {16, 8}) {
     s.bits = b;
-    while (DecodeQZDataW(nullptr, 0, sink.data(), 4096) > 0) {
+    while (module.DecodeW(nullptr, 0, sink.data(), 4096) > 0) {
     }
   }
   s.bits = bits;
 }
 
 // Idle lead-in, the text one character per call (as the bench sends it), idle tail.
-inline std::vector<int16_t> Encode(const std::u16string& text) {
+inline std::vector<int16_t> Encode(ModuleState& module, const std::u16string& text) {
   std::vector<int16_t> audio;
   std::vector<int16_t> block(16000);
   auto append = [&](int n) { audio.insert(audio.end(), block.begin(), block.begin() + n); };
-  append(GetQZTwiddle(block.data(), 8000));
-  for (char16_t ch : text) append(EncodeQZDataW(block.data(), 16000, &ch, 1));
-  append(GetQZTwiddle(block.data(), 8000));
+  append(module.Idle(block.data(), 8000));
+  for (char16_t ch : text) append(module.EncodeW(block.data(), 16000, &ch, 1));
+  append(module.Idle(block.data(), 8000));
   return audio;
 }
 
 // Decodes in blocks of `block` samples with the given capacity, then drains.
-inline std::u16string Decode(const std::vector<int16_t>& audio, int block = 8000,
-                             int capacity = 4096) {
+inline std::u16string Decode(ModuleState& module, const std::vector<int16_t>& audio,
+                             int block = 8000, int capacity = 4096) {
   std::u16string text;
   std::vector<char16_t> out(static_cast<size_t>(capacity));
   for (size_t at = 0; at < audio.size(); at += static_cast<size_t>(block)) {
     const int n = static_cast<int>(std::min(audio.size() - at, static_cast<size_t>(block)));
-    const int r = DecodeQZDataW(audio.data() + at, n, out.data(), capacity);
+    const int r = module.DecodeW(audio.data() + at, n, out.data(), capacity);
     EXPECT_LE(r, capacity);
     text.append(out.data(), static_cast<size_t>(r));
   }
-  for (int r; (r = DecodeQZDataW(nullptr, 0, out.data(), capacity)) > 0;) {
+  for (int r; (r = module.DecodeW(nullptr, 0, out.data(), capacity)) > 0;) {
     text.append(out.data(), static_cast<size_t>(r));
   }
   return text;

@@ -37,10 +37,10 @@ struct Sink {
     static long now = 0;
     return now;
   }
-  static void Word(unsigned v) { Got().push_back({true, v, Now()}); }
-  static void Byte(unsigned v) { Got().push_back({false, v, Now()}); }
+  static void Word(void*, unsigned v) { Got().push_back({true, v, Now()}); }
+  static void Byte(void*, unsigned v) { Got().push_back({false, v, Now()}); }
   static void Attach(CRttyDemod& engine) {
-    engine.SetCallbacks(&Word, &Byte);
+    engine.SetCallbacks(&Word, &Byte, nullptr);
     Got().clear();
     Now() = 0;
   }
@@ -101,7 +101,7 @@ class Receiver {
   explicit Receiver(CRttyDemod& engine) : engine_(engine) {}
   const std::vector<Delivery>& Feed(const std::vector<int16_t>& samples) {
     for (int16_t s : samples) {
-      FeedSamples(history_, &engine_, &s, 1, 0);
+      FeedSamples(history_, &engine_, nullptr, &s, 1, 0);
       ++Sink::Now();
     }
     return Sink::Got();

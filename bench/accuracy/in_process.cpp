@@ -2,21 +2,19 @@
 
 #include <cmath>
 #include <memory>
-#include <mutex>
 
 #include "module/coding/baudot.h"
-#include "module/interface/qzmode.h"
-#include "module/interface/settings.h"
 #include "module/rx/engine/demod.h"
 #include "module/rx/weak/tone_filter.h"
 #include "module/rx/weak/weak_demod.h"
+#include "module/tx/text_encoder.h"
 #include "module/tx/transmitter.h"
 
 namespace {
 
 // Receivers' callbacks are plain functions: each thread collects into its own list.
 thread_local std::vector<unsigned>* t_sink = nullptr;
-void Collect(unsigned value) {
+void Collect(void*, unsigned value) {
   if (t_sink) t_sink->push_back(value);
 }
 
@@ -30,7 +28,7 @@ void Append(std::vector<int16_t>& out, const int16_t* block, int count, double l
 // into a 147-entry history and handed over with its index.
 template <typename Demod>
 void Run(Demod& demod, int baudCode, const std::vector<int16_t>& samples) {
-  demod.SetCallbacks(Collect, Collect);
+  demod.SetCallbacks(Collect, Collect, nullptr);
   demod.Reset();
   demod.SetReverse(false);
   demod.SetPolarity(false);
@@ -45,8 +43,6 @@ void Run(Demod& demod, int baudCode, const std::vector<int16_t>& samples) {
     if (++pos == kRing) pos = 0;
   }
 }
-
-std::mutex g_conversion;
 
 std::vector<unsigned> DecodeIdeal(int baudCode, const std::vector<int16_t>& samples) {
   const int bit = (80000 + baudCode - 1) / baudCode;
@@ -73,27 +69,24 @@ std::vector<unsigned> DecodeIdeal(int baudCode, const std::vector<int16_t>& samp
 }  // namespace
 
 std::vector<int16_t> EncodeTransmission(std::u16string_view text, int baudCode, double level) {
-  RttySettings& s = ModuleSettings();
-  s.baud = baudCode;
-  s.bits = 5;
-  s.polarity = false;
-  s.reverse = false;
-  s.twiddle = false;
-  s.twiddle2 = true;
-  s.country = 0;
-  SetTxReverse(false);
-  SetTxPolarity(false);
-  SetTxDataBits(5);
-  SetTxBaud(baudCode);
+  // One transmitter for all transmissions of a run: its phase runs on from
+  // one to the next, as the module's does.
+  static Transmitter tx;
+  tx.SetReverse(false);
+  tx.SetPolarity(false);
+  tx.SetDataBits(5);
+  tx.SetBaud(baudCode);
+  constexpr IdleSignal kLtrsIdle{false, true, 5};
+  Shift shift = Shift::Letters;
 
   std::vector<int16_t> out;
   std::vector<int16_t> block(16000);
   auto idle = [&](int capacity) {
-    Append(out, block.data(), GetQZTwiddle(block.data(), capacity), level);
+    Append(out, block.data(), GenerateIdle(tx, kLtrsIdle, shift, block.data(), capacity), level);
   };
-  idle(8000);  // also sets the transmit shift to letters
+  idle(8000);
   for (char16_t c : text) {
-    Append(out, block.data(), EncodeQZDataW(block.data(), 16000, &c, 1), level);
+    Append(out, block.data(), EncodeText(tx, &c, 1, 5, 0, shift, block.data(), 16000), level);
   }
   idle(8000);
   idle(8000);
@@ -117,15 +110,13 @@ std::vector<unsigned> DecodeCodes(Decoder decoder, int baudCode,
 }
 
 std::u16string CodesToText(const std::vector<unsigned>& codes, bool unshiftOnSpace) {
-  std::lock_guard<std::mutex> lock(g_conversion);
-  ModuleSettings().country = 0;
-  SetRxShift(Shift::Letters);
+  Shift shift = Shift::Letters;
   std::u16string text;
   for (unsigned code : codes) {
     char16_t c = 0;
-    if (!BaudotToText(code, &c)) continue;
+    if (!BaudotToText(code, 0, false, shift, &c)) continue;
     text.push_back(c);
-    if (unshiftOnSpace && c == u' ') SetRxShift(Shift::Letters);
+    if (unshiftOnSpace && c == u' ') shift = Shift::Letters;
   }
   return text;
 }

@@ -14,9 +14,11 @@
 #include <string>
 
 #include "host/core/wav/wav_file.h"
+#include "module/coding/baudot.h"
 #include "module/interface/settings.h"
-#include "module/interface/startup.h"
+#include "module/rx/char_queues.h"
 #include "module/rx/engine/demod.h"
+#include "module/rx/fast/fast_demod_pool.h"
 #include "module/rx/receive_path.h"
 #include "platform/files/files.h"
 
@@ -56,9 +58,13 @@ class Decoder {
  public:
   explicit Decoder(bool reference) : reference_(reference) {
     settings_ = ReadRttySettings([](const char*, int32_t fallback) { return fallback; });
-    ModuleSettings() = settings_;
-    engine_.SetCallbacks(&OnWordReceived, &OnByteReceived);
-    ApplySettings(ModuleDecoderRef(&engine_), settings_);
+    // Wired and set as the module wires and sets its engine.
+    engine_.SetCallbacks(&CharQueues::PushWordTo, &CharQueues::PushByteTo, &queues_);
+    engine_.Reset();
+    engine_.SetReverse(settings_.reverse);
+    engine_.SetPolarity(settings_.polarity);
+    engine_.SetDataBits(settings_.bits);
+    engine_.SetBaud(settings_.baud);
   }
 
   // One call: the samples, then what the queue gives up, to its first zero.
@@ -72,10 +78,11 @@ class Decoder {
         if (++history_.index >= engine_.PreFilterLength()) history_.index = 0;
       }
     } else {
-      FeedSamples(history_, &engine_, samples, count, settings_.gain);
+      FeedSamples(history_, &engine_, &pool_, samples, count, settings_.gain);
     }
     char16_t text[kTextCapacity];
-    const int n = ModuleQueues().Drain(settings_.bits, text, kTextCapacity);
+    const CharQueues::Conversion conversion{settings_.country, settings_.unshiftOnSpace, shift_};
+    const int n = queues_.Drain(settings_.bits, conversion, text, kTextCapacity);
     const int shown = static_cast<int>(std::find(text, text + n, u'\0') - text);
     AppendUtf8(text, shown, out);
     return n;
@@ -86,6 +93,9 @@ class Decoder {
   RttySettings settings_;
   CRttyDemod engine_;
   SampleHistory history_;
+  CharQueues queues_;
+  rxfast::LazyDecodePool pool_;
+  Shift shift_ = Shift::Letters;
 };
 
 }  // namespace

@@ -1,15 +1,10 @@
 #include "module/coding/baudot.h"
 
 #include "module/coding/baudot_tables.h"
-#include "module/interface/settings.h"
 
 using baudot::Variant;
 
 namespace {
-
-// Module-wide shift states; both start in letters and survive InitQZMode.
-Shift g_txShift = Shift::Letters;
-Shift g_rxShift = Shift::Letters;
 
 constexpr char32_t kBel = 0x07;
 constexpr char32_t kTheta = 0x03B8;
@@ -62,8 +57,7 @@ bool FirstPosition(const baudot::CodeTable& table, char16_t base, unsigned code,
 
 }  // namespace
 
-int TextToBaudot(char16_t ch, uint8_t codes[3]) {
-  const int32_t country = ModuleSettings().country;
+int TextToBaudot(char16_t ch, int32_t country, Shift& shift, uint8_t codes[3]) {
   const Variant v = baudot::VariantFor(country);
   char32_t n = ch;
   switch (n) {
@@ -93,27 +87,28 @@ int TextToBaudot(char16_t ch, uint8_t codes[3]) {
 
   int count = 0;
   if (figure) {
-    if (g_txShift == Shift::Letters) {
+    if (shift == Shift::Letters) {
       codes[count++] = baudot::kFigs;
       codes[count++] = baudot::kFigs;
-      g_txShift = Shift::Figures;
+      shift = Shift::Figures;
     }
     const baudot::FigureEntry* listed = FindFigureByChar(v, n);
     codes[count++] = listed ? listed->code : CodeAt(baudot::kFiguresTable, baudot::kFiguresBase, n);
     return count;
   }
 
-  if (g_txShift == Shift::Figures) {
+  if (shift == Shift::Figures) {
     codes[count++] = baudot::kLtrs;
     codes[count++] = baudot::kLtrs;
-    g_txShift = Shift::Letters;
+    shift = Shift::Letters;
   }
   // An unknown country has no letters, but the shift back to letters still goes out.
   if (v.letters) codes[count++] = CodeAt(*v.letters, v.letterBase, n);
   return count;
 }
 
-bool BaudotToText(unsigned code, char16_t* out) {
+bool BaudotToText(unsigned code, int32_t country, bool unshiftOnSpace, Shift& shift,
+                  char16_t* out) {
   const unsigned k = code & 31u;
   switch (k) {
     case baudot::kLineFeed:
@@ -122,24 +117,24 @@ bool BaudotToText(unsigned code, char16_t* out) {
     case baudot::kSpace:
       // Many stations fall back to letters after a space and send FIGS again
       // before more figures; when the user says so, the receiver follows.
-      if (ModuleSettings().unshiftOnSpace) g_rxShift = Shift::Letters;
+      if (unshiftOnSpace) shift = Shift::Letters;
       *out = u' ';
       return true;
     case baudot::kCarriageReturn:
       *out = u'\r';
       return true;
     case baudot::kFigs:
-      g_rxShift = Shift::Figures;
+      shift = Shift::Figures;
       return false;
     case baudot::kLtrs:
-      g_rxShift = Shift::Letters;
+      shift = Shift::Letters;
       return false;
     default:
       break;
   }
 
-  const Variant v = baudot::VariantFor(ModuleSettings().country);
-  if (g_rxShift == Shift::Figures) {
+  const Variant v = baudot::VariantFor(country);
+  if (shift == Shift::Figures) {
     for (const baudot::FigureEntry& e : v.figures) {
       if (e.code == k) {
         *out = e.ch;
@@ -151,18 +146,6 @@ bool BaudotToText(unsigned code, char16_t* out) {
   return v.letters && FirstPosition(*v.letters, v.letterBase, k, out);
 }
 
-Shift TxShift() {
-  return g_txShift;
-}
-Shift RxShift() {
-  return g_rxShift;
-}
-void ResetTxShift() {
-  g_txShift = Shift::Letters;
-}
-void SetRxShift(Shift shift) {
-  g_rxShift = shift;
-}
-void ToggleRxShift() {
-  g_rxShift = g_rxShift == Shift::Letters ? Shift::Figures : Shift::Letters;
+Shift Toggled(Shift shift) {
+  return shift == Shift::Letters ? Shift::Figures : Shift::Letters;
 }

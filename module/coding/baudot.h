@@ -7,20 +7,17 @@
 enum class Shift { Letters, Figures };
 
 // Converts one UTF-16 unit into 0..3 code words (a doubled shift code and the
-// character's code) under the module's `country` setting and transmit shift,
-// which it updates. Returns the number of codes written to `codes`.
-int TextToBaudot(char16_t ch, uint8_t codes[3]);
+// character's code) under the variant `country` and the transmit shift
+// `shift`, which it updates. Returns the number of codes written to `codes`.
+int TextToBaudot(char16_t ch, int32_t country, Shift& shift, uint8_t codes[3]);
 
-// Converts one received code byte (its low five bits) under the module's
-// `country` setting and receive shift, which it updates: shift codes switch it,
-// and with the `unshiftOnSpace` setting a space returns it to letters. Returns
+// Converts one received code byte (its low five bits) under the variant
+// `country` and the receive shift `shift`, which it updates: shift codes
+// switch it, and with `unshiftOnSpace` a space returns it to letters. Returns
 // true and sets *out when the code yields a character.
-bool BaudotToText(unsigned code, char16_t* out);
+bool BaudotToText(unsigned code, int32_t country, bool unshiftOnSpace, Shift& shift, char16_t* out);
 
-Shift TxShift();
-Shift RxShift();
-void ResetTxShift();
-void SetRxShift(Shift shift);
-void ToggleRxShift();
+// The other shift: what the toolbar's flip makes of a receive shift.
+Shift Toggled(Shift shift);
 
 #endif

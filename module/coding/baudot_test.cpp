@@ -1,16 +1,11 @@
-// In-process tests of the five-bit code: tables, variants, both conversions and
-// the shift commands.
+// In-process tests of the five-bit code: tables, variants and both conversions.
 #include "module/coding/baudot.h"
 
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include "module/interface/qzmode.h"
-#include "module/interface/settings.h"
 
 namespace {
 
@@ -22,45 +17,37 @@ const char* Name(Shift s) {
   return s == L ? "letters" : "figures";
 }
 
-// Every test starts from the load-time state; the country is set per case.
+// Every test starts in letters both ways; the country is set per case.
 class Baudot : public ::testing::Test {
  protected:
-  void SetUp() override {
-    saved_ = ModuleSettings();
-    ResetTxShift();
-    SetRxShift(L);
-  }
-  void TearDown() override {
-    ModuleSettings() = saved_;
-    ResetTxShift();
-    SetRxShift(L);
-  }
-
-  static std::vector<int> Encode(int32_t country, Shift from, char16_t ch) {
-    ModuleSettings().country = country;
-    ResetTxShift();
+  std::vector<int> Encode(int32_t country, Shift from, char16_t ch) {
+    country_ = country;
+    tx_ = L;
     if (from == F) {
       uint8_t codes[3];
-      TextToBaudot(u'1', codes);  // any figure puts the sender into figures
+      TextToBaudot(u'1', country_, tx_, codes);  // any figure puts the sender into figures
     }
-    EXPECT_EQ(TxShift(), from);
+    EXPECT_EQ(tx_, from);
     uint8_t codes[3] = {0xEE, 0xEE, 0xEE};
-    const int n = TextToBaudot(ch, codes);
+    const int n = TextToBaudot(ch, country_, tx_, codes);
     EXPECT_GE(n, 0);
     EXPECT_LE(n, 3);
     return std::vector<int>(codes, codes + n);
   }
+  int Send(char16_t ch, uint8_t codes[3]) { return TextToBaudot(ch, country_, tx_, codes); }
 
   // The character a code yields (kNone for none).
-  static char16_t Decode(unsigned code) {
+  char16_t Decode(unsigned code) {
     char16_t out = 0xFFFF;
-    const bool got = BaudotToText(code, &out);
+    const bool got = BaudotToText(code, country_, unshift_, rx_, &out);
     EXPECT_EQ(got, out != 0xFFFF) << "code " << code;
     return got ? out : kNone;
   }
 
- private:
-  RttySettings saved_;
+  int32_t country_ = 0;
+  bool unshift_ = false;
+  Shift tx_ = L;  // the transmit shift
+  Shift rx_ = L;  // the receive shift
 };
 
 struct EncodeCase {
@@ -149,22 +136,22 @@ TEST_F(Baudot, TextToBaudotFollowsEveryRule) {
   for (const EncodeCase& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(Encode(c.country, c.from, c.ch), c.codes);
-    EXPECT_EQ(Name(TxShift()), Name(c.after));
+    EXPECT_EQ(Name(tx_), Name(c.after));
   }
 }
 
 TEST_F(Baudot, TextContinuesTheShiftOfTheCallBefore) {
-  ModuleSettings().country = 0;
+  country_ = 0;
   std::vector<int> sent;
   for (char16_t ch : u"A1.B\r2") {
     uint8_t codes[3];
-    const int n = TextToBaudot(ch, codes);
+    const int n = Send(ch, codes);
     sent.insert(sent.end(), codes, codes + n);
   }
   EXPECT_EQ(sent, (std::vector<int>{3, 27, 27, 23, 28, 31, 31, 25, 8, 27, 27, 19}));
-  EXPECT_EQ(TxShift(), F);
-  ResetTxShift();
-  EXPECT_EQ(TxShift(), L);
+  EXPECT_EQ(tx_, F);
+  tx_ = L;
+  EXPECT_EQ(tx_, L);
 }
 
 // What each code yields: letters in the Latin, Cyrillic and Greek variants, and
@@ -230,11 +217,11 @@ TEST_F(Baudot, DecodeTableForEveryCode) {
       };
       for (const auto& col : columns) {
         SCOPED_TRACE(testing::Message() << "country " << col.country << " " << Name(col.shift));
-        ModuleSettings().country = col.country;
-        SetRxShift(col.shift);
+        country_ = col.country;
+        rx_ = col.shift;
         EXPECT_EQ(int{Decode(code)}, int{col.expect});
         const Shift after = row.code == 27 ? F : row.code == 31 ? L : col.shift;
-        EXPECT_EQ(Name(RxShift()), Name(after));
+        EXPECT_EQ(Name(rx_), Name(after));
       }
     }
   }
@@ -265,7 +252,7 @@ TEST_F(Baudot, FigureListsRoundTrip) {
   for (const FigureListEntry& e : entries) {
     SCOPED_TRACE(testing::Message() << "country " << e.country << " U+" << std::hex << int{e.ch});
     EXPECT_EQ(Encode(e.country, L, e.ch), (std::vector<int>{27, 27, static_cast<int>(e.code)}));
-    SetRxShift(F);
+    rx_ = F;
     EXPECT_EQ(int{Decode(e.code)}, int{e.ch});
   }
 }
@@ -283,8 +270,8 @@ TEST_F(Baudot, CodesOutsideTheFigureListUseTheCommonTable) {
               {9, 22, u'0'}};
   for (const auto& r : rows) {
     SCOPED_TRACE(testing::Message() << "country " << r.country << " code " << r.code);
-    ModuleSettings().country = r.country;
-    SetRxShift(F);
+    country_ = r.country;
+    rx_ = F;
     EXPECT_EQ(int{Decode(r.code)}, int{r.expect});
   }
 }
@@ -293,20 +280,20 @@ TEST_F(Baudot, BelIsSentEverywhereButReceivedOnlyWhereListed) {
   for (int32_t country = 0; country <= 9; ++country) {
     SCOPED_TRACE(testing::Message() << "country " << country);
     EXPECT_EQ(Encode(country, L, u'\a'), (std::vector<int>{27, 27, 5}));
-    SetRxShift(F);
+    rx_ = F;
     const bool listed = country == 5 || country == 8 || country == 9;
     EXPECT_EQ(int{Decode(5)}, listed ? int{u'\a'} : int{u'\''});
   }
 }
 
 TEST_F(Baudot, ReceivedShiftCodesSwitchTheShift) {
-  ModuleSettings().country = 0;
+  country_ = 0;
   std::u16string text;
   for (unsigned code : {3u, 25u, 27u, 23u, 31u, 3u}) {
     if (char16_t ch = Decode(code)) text += ch;
   }
   EXPECT_EQ(text, u"AB1A");
-  EXPECT_EQ(RxShift(), L);
+  EXPECT_EQ(rx_, L);
 }
 
 TEST_F(Baudot, UnshiftOnSpaceReturnsToLettersOnlyWhenSet) {
@@ -326,83 +313,51 @@ TEST_F(Baudot, UnshiftOnSpaceReturnsToLettersOnlyWhenSet) {
       {"on: letters stay letters", true, {3, 4, 3}, u"A A", L},
       {"on: blanks keep figures", true, {27, 23, 0, 32, 23}, u"11", F},
   };
-  ModuleSettings().country = 0;
+  country_ = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ModuleSettings().unshiftOnSpace = c.unshift;
-    SetRxShift(L);
+    unshift_ = c.unshift;
+    rx_ = L;
     std::u16string text;
     for (unsigned code : c.codes) {
       if (char16_t ch = Decode(code)) text += ch;
     }
     EXPECT_EQ(text, c.text);
-    EXPECT_EQ(Name(RxShift()), Name(c.after));
+    EXPECT_EQ(Name(rx_), Name(c.after));
   }
 }
 
 TEST_F(Baudot, BlankCodesLeaveTheShiftAlone) {
-  ModuleSettings().country = 0;
+  country_ = 0;
   for (Shift shift : {L, F}) {
     for (unsigned code : {0u, 32u}) {
-      SetRxShift(shift);
+      rx_ = shift;
       EXPECT_EQ(Decode(code), kNone);
-      EXPECT_EQ(RxShift(), shift);
+      EXPECT_EQ(rx_, shift);
     }
   }
 }
 
 TEST_F(Baudot, ToggleRxShiftRecoversAMissedShift) {
-  ModuleSettings().country = 0;
+  country_ = 0;
   EXPECT_EQ(Decode(3), u'A');
-  ToggleRxShift();
+  rx_ = Toggled(rx_);
   EXPECT_EQ(Decode(3), u'-');
-  ToggleRxShift();
+  rx_ = Toggled(rx_);
   EXPECT_EQ(Decode(3), u'A');
 }
 
 TEST_F(Baudot, CountryIsReadAtEveryCall) {
-  ModuleSettings().country = 0;
+  country_ = 0;
   EXPECT_EQ(Decode(30), u'V');
-  ModuleSettings().country = 6;
+  country_ = 6;
   EXPECT_EQ(Decode(30), u'\u0416');
   uint8_t codes[3];
-  ASSERT_EQ(TextToBaudot(u'\u0427', codes), 3);
+  ASSERT_EQ(Send(u'\u0427', codes), 3);
   EXPECT_EQ(codes[2], 9);
-  ModuleSettings().country = 0;
-  ASSERT_EQ(TextToBaudot(u'\u0427', codes), 1);
+  country_ = 0;
+  ASSERT_EQ(Send(u'\u0427', codes), 1);
   EXPECT_EQ(codes[0], 5);  // the common table at position 6, the code of '
-}
-
-TEST_F(Baudot, DoQZCommandFlipsOnlyForTheToolbarButton) {
-  for (unsigned other : {0u, 1u, 32770u, 32772u, 32771u + 0x10000u, 0xFFFF8003u, 0xFFFFFFFFu}) {
-    for (Shift shift : {L, F}) {
-      SetRxShift(shift);
-      EXPECT_EQ(DoQZCommand(other), 0) << other;
-      EXPECT_EQ(RxShift(), shift) << other;
-    }
-  }
-  SetRxShift(L);
-  EXPECT_EQ(DoQZCommand(QZ_TOOLBAR_COMMAND), 1);
-  EXPECT_EQ(RxShift(), F);
-  EXPECT_EQ(DoQZCommand(QZ_TOOLBAR_COMMAND), 1);
-  EXPECT_EQ(RxShift(), L);
-}
-
-TEST_F(Baudot, InvokeQZFunc1SetsOrFlipsTheReceiveShift) {
-  const struct {
-    Shift from;
-    int mode;
-    Shift after;
-  } cases[] = {{L, 1, L}, {F, 1, L},  {L, 2, F}, {F, 2, F},       {L, 0, F},
-               {F, 3, L}, {L, -1, F}, {F, 4, L}, {L, INT_MIN, F}, {F, INT_MAX, L}};
-  for (const auto& c : cases) {
-    SetRxShift(c.from);
-    EXPECT_EQ(InvokeQZFunc1(7, 0xFFFFFFFFu, c.mode), 0) << c.mode;
-    EXPECT_EQ(Name(RxShift()), Name(c.after)) << "mode " << c.mode << " from " << Name(c.from);
-  }
-  InvokeQZFunc1(1, 2, 1);
-  InvokeQZFunc1(1, 2, 3);
-  EXPECT_EQ(RxShift(), F);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// The Decoder and UnshiftOnSpace settings through the module's exports, in
-// process: values stored with CReadConfig in a private registry, then
-// InitQZMode, then the transmitter's audio decoded again.
+// The Decoder and UnshiftOnSpace settings through a module state, in
+// process: values stored with CReadConfig in a private registry, read back
+// as InitQZMode reads them, then the transmitter's audio decoded again.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -8,11 +8,10 @@
 #include <tuple>
 #include <vector>
 
-#include "module/coding/baudot.h"
 #include "module/config/read_config.h"
-#include "module/interface/qzmode.h"
+#include "module/interface/module_state.h"
 #include "module/interface/settings.h"
-#include "module/interface/startup.h"
+#include "module/interface/settings_store.h"
 #include "testing/loaded_module.h"
 #include "testing/round_trip.h"
 
@@ -21,7 +20,6 @@ namespace {
 using Stored = std::map<std::string, int32_t>;
 
 using qztest::Decode;
-using qztest::DrainAll;
 using qztest::Encode;
 using qztest::TextFor;
 
@@ -33,14 +31,10 @@ void Store(const Stored& values) {
   }
 }
 
-// Stores `values` and starts the module on them, from empty queues and both
-// shifts in letters.
-void Start(const Stored& values) {
+// Stores `values` and starts `module` on what the store then holds.
+void Start(ModuleState& module, const Stored& values) {
   Store(values);
-  InitQZMode(8000.0);
-  DrainAll();
-  SetRxShift(Shift::Letters);
-  ResetTxShift();
+  module.Init(SettingsStore().Read());
 }
 
 class WeakRoundTrip : public ::testing::TestWithParam<qztest::SettingsCase> {
@@ -50,16 +44,17 @@ class WeakRoundTrip : public ::testing::TestWithParam<qztest::SettingsCase> {
 
 TEST_P(WeakRoundTrip, TextComesBackWithoutErrors) {
   const auto [baud, bits, polarity, reverse] = GetParam();
-  Start({{"Baud", baud},
-         {"Bits", bits},
-         {"Polarity", polarity ? 1 : 0},
-         {"Reverse", reverse ? 1 : 0},
-         {"Decoder", 1}});
-  ASSERT_NE(ModuleWeakDecoder(), nullptr);
-  EXPECT_EQ(ModuleEngine(), nullptr);
+  ModuleState module;
+  Start(module, {{"Baud", baud},
+                 {"Bits", bits},
+                 {"Polarity", polarity ? 1 : 0},
+                 {"Reverse", reverse ? 1 : 0},
+                 {"Decoder", 1}});
+  ASSERT_NE(module.WeakDecoder(), nullptr);
+  EXPECT_EQ(module.Engine(), nullptr);
   const std::u16string sent = TextFor(bits);
   const qztest::Feeding feeding = qztest::FeedingFor(GetParam());
-  EXPECT_EQ(Decode(Encode(sent), feeding.block, feeding.capacity), sent);
+  EXPECT_EQ(Decode(module, Encode(module, sent), feeding.block, feeding.capacity), sent);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllSettings, WeakRoundTrip, qztest::AllSettingsCases(),
@@ -72,7 +67,8 @@ class DecoderChoice : public ::testing::Test {
 
 TEST_F(DecoderChoice, SwitchingAtInitKeepsQueuedCharacters) {
   // Normal polarity: neither decoder makes a start-up character.
-  Start({{"Polarity", 0}});
+  ModuleState module;
+  Start(module, {{"Polarity", 0}});
   const struct {
     int32_t decoder;
     const char16_t* text;
@@ -80,16 +76,15 @@ TEST_F(DecoderChoice, SwitchingAtInitKeepsQueuedCharacters) {
   std::u16string sent;
   std::vector<char16_t> none(1);
   for (const auto& step : steps) {
-    Store({{"Decoder", step.decoder}});
-    InitQZMode(8000.0);
-    EXPECT_EQ(ModuleWeakDecoder() != nullptr, step.decoder == 1);
-    EXPECT_EQ(ModuleEngine() != nullptr, step.decoder == 0);
-    const std::vector<int16_t> audio = Encode(step.text);
+    Start(module, {{"Decoder", step.decoder}});
+    EXPECT_EQ(module.WeakDecoder() != nullptr, step.decoder == 1);
+    EXPECT_EQ(module.Engine() != nullptr, step.decoder == 0);
+    const std::vector<int16_t> audio = Encode(module, step.text);
     // Capacity 0: everything decoded stays queued across the next start.
-    EXPECT_EQ(DecodeQZDataW(audio.data(), static_cast<int>(audio.size()), none.data(), 0), 0);
+    EXPECT_EQ(module.DecodeW(audio.data(), static_cast<int>(audio.size()), none.data(), 0), 0);
     sent += step.text;
   }
-  EXPECT_EQ(Decode({}), sent);
+  EXPECT_EQ(Decode(module, {}), sent);
 }
 
 TEST_F(DecoderChoice, UnshiftOnSpaceActsWithEitherDecoder) {
@@ -104,8 +99,9 @@ TEST_F(DecoderChoice, UnshiftOnSpaceActsWithEitherDecoder) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "Decoder " << c.decoder << ", UnshiftOnSpace " << c.unshift);
-    Start({{"Polarity", 0}, {"Decoder", c.decoder}, {"UnshiftOnSpace", c.unshift}});
-    EXPECT_EQ(Decode(Encode(u"599 73")), c.expected);
+    ModuleState module;
+    Start(module, {{"Polarity", 0}, {"Decoder", c.decoder}, {"UnshiftOnSpace", c.unshift}});
+    EXPECT_EQ(Decode(module, Encode(module, u"599 73")), c.expected);
   }
 }
 

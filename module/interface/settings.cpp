@@ -1,10 +1,5 @@
 #include "module/interface/settings.h"
 
-RttySettings& ModuleSettings() {
-  static RttySettings settings;
-  return settings;
-}
-
 RttySettings ReadRttySettings(const StoredIntReader& read) {
   RttySettings s;
   s.baud = read("Baud", 455);

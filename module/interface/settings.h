@@ -26,9 +26,6 @@ struct RttySettings {
 inline constexpr const char* kSettingsPath = "QZMode";
 inline constexpr const char* kSettingsSection = "RTTY";
 
-// The module's one settings record: all zero until the first InitQZMode.
-RttySettings& ModuleSettings();
-
 // A source of stored integers: returns the value named `name`, or `fallback`
 // when there is none.
 using StoredIntReader = std::function<int32_t(const char* name, int32_t fallback)>;

@@ -15,7 +15,8 @@ void CharQueues::PushByte(unsigned value) {
   bytes_[static_cast<size_t>(byteCount_++)] = static_cast<uint8_t>(value & 0xFF);
 }
 
-int32_t CharQueues::Drain(int32_t bits, char16_t* out, int32_t capacity) {
+int32_t CharQueues::Drain(int32_t bits, const Conversion& conversion, char16_t* out,
+                          int32_t capacity) {
   if (out == nullptr || capacity <= 0) return 0;
   switch (bits) {
     case 16:
@@ -23,7 +24,7 @@ int32_t CharQueues::Drain(int32_t bits, char16_t* out, int32_t capacity) {
     case 5:
     case 7:
     case 8:
-      return DrainBytes(out, capacity, bits);
+      return DrainBytes(out, capacity, bits, conversion);
     default:
       return 0;  // no conversion for this framing: the bytes wait for a valid one
   }
@@ -38,7 +39,8 @@ int32_t CharQueues::DrainWords(char16_t* out, int32_t capacity) {
   return n;
 }
 
-int32_t CharQueues::DrainBytes(char16_t* out, int32_t capacity, int32_t bits) {
+int32_t CharQueues::DrainBytes(char16_t* out, int32_t capacity, int32_t bits,
+                               const Conversion& conversion) {
   // All data bits mark: the idle signal, not a character.
   const uint8_t allMarks = bits == 7 ? 0x7F : 0xFF;
   int32_t written = 0;
@@ -48,7 +50,8 @@ int32_t CharQueues::DrainBytes(char16_t* out, int32_t capacity, int32_t bits) {
     if (code == 0) continue;  // a pause, not a character
     if (bits != 5) {
       if ((code & allMarks) != allMarks) out[written++] = code;
-    } else if (char16_t ch = 0; BaudotToText(code, &ch)) {
+    } else if (char16_t ch = 0; BaudotToText(code, conversion.country, conversion.unshiftOnSpace,
+                                             conversion.shift, &ch)) {
       out[written++] = ch;
     }
   }
@@ -60,4 +63,11 @@ void CharQueues::DropFrontBytes(int32_t count) {
   std::memmove(bytes_.data(), bytes_.data() + count,
                static_cast<size_t>(byteCount_ - count) * sizeof(bytes_[0]));
   byteCount_ -= count;
+}
+
+void CharQueues::PushWordTo(void* queues, unsigned value) {
+  static_cast<CharQueues*>(queues)->PushWord(value);
+}
+void CharQueues::PushByteTo(void* queues, unsigned value) {
+  static_cast<CharQueues*>(queues)->PushByte(value);
 }

@@ -4,9 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "module/interface/qzmode.h"
-#include "module/interface/settings.h"
-#include "module/interface/startup.h"
 #include "module/rx/engine/demod.h"
 #include "module/rx/fast/fast_demod.h"
 #include "module/rx/fast/fast_demod_pool.h"
@@ -38,16 +35,16 @@ int16_t ApplyGain(int16_t sample, int32_t gainDb, int shift) {
   return static_cast<int16_t>(static_cast<uint32_t>(sample) << shift);
 }
 
-void FeedSamples(SampleHistory& history, CRttyDemod* engine, const int16_t* samples, int32_t count,
-                 int32_t gainDb) {
+void FeedSamples(SampleHistory& history, CRttyDemod* engine, rxfast::LazyDecodePool* pool,
+                 const int16_t* samples, int32_t count, int32_t gainDb) {
   if (samples == nullptr || count <= 0) return;
   const int shift = GainShift(gainDb);
   if (engine) {
     // Block-wise, with exactly the results of one ProcessSample per sample;
     // long blocks are filtered on several threads.
-    if (rxfast::DecodePool* pool = rxfast::ModuleDecodePool(count)) {
+    if (rxfast::DecodePool* threads = pool ? pool->For(count) : nullptr) {
       FastDemod::Feed(history, *engine, samples, count, gainDb, shift, rxfast::BestKernels(),
-                      *pool);
+                      *threads);
     } else {
       FastDemod::Feed(history, *engine, samples, count, gainDb, shift);
     }
@@ -98,47 +95,4 @@ void FeedSamples(SampleHistory& history, CWeakRttyDemod& decoder, const int16_t*
     history.index = at;
     decoder.Feed(gained.data(), n);
   }
-}
-
-SampleHistory& ModuleSampleHistory() {
-  static SampleHistory history;
-  return history;
-}
-
-CharQueues& ModuleQueues() {
-  static CharQueues queues;
-  return queues;
-}
-
-void OnWordReceived(unsigned value) {
-  ModuleQueues().PushWord(value);
-}
-void OnByteReceived(unsigned value) {
-  ModuleQueues().PushByte(value);
-}
-
-extern "C" QZ_EXPORT int QZ_CALL DecodeQZDataW(const int16_t* samples, int count, char16_t* out,
-                                               int capacity) {
-  const RttySettings& settings = ModuleSettings();
-  SampleHistory& history = ModuleSampleHistory();
-  if (CWeakRttyDemod* weak = ModuleWeakDecoder()) {
-    FeedSamples(history, *weak, samples, count, settings.gain);
-  } else {
-    FeedSamples(history, ModuleEngine(), samples, count, settings.gain);
-  }
-  return ModuleQueues().Drain(settings.bits, out, capacity);
-}
-
-extern "C" QZ_EXPORT int QZ_CALL DecodeQZDataA(const int16_t* samples, int count, char* out,
-                                               int capacity) {
-  // A drain never yields more than a full queue, so this bound replaces a
-  // buffer of `capacity` characters without changing what is drained.
-  std::array<char16_t, CharQueues::kCapacity> wide;
-  const int cap = out ? std::min<int>(capacity, CharQueues::kCapacity) : 0;
-  const int r = DecodeQZDataW(samples, count, wide.data(), cap);
-  for (int i = 0; i < r; ++i) {
-    if (wide[static_cast<size_t>(i)] > 0xFF) return -1;  // no single-byte form
-    out[i] = static_cast<char>(wide[static_cast<size_t>(i)]);
-  }
-  return r;
 }

@@ -1,14 +1,16 @@
-// The receive path: gain, sample history, character queues and their drains.
+// The receive path: gain and the sample history, in front of either decoder.
 #ifndef QZ_RX_RECEIVE_PATH_H
 #define QZ_RX_RECEIVE_PATH_H
 
 #include <cstdint>
 
-#include "module/rx/char_queues.h"
 #include "module/rx/sample_history.h"
 
 class CRttyDemod;
 class CWeakRttyDemod;
+namespace rxfast {
+class LazyDecodePool;
+}
 
 // The number of right (gain below 0 dB) or left shifts that stand for a gain
 // of `gainDb`: floor(10^(|gain| / 20)) halved down to 1. Whole powers of two:
@@ -21,24 +23,16 @@ int16_t ApplyGain(int16_t sample, int32_t gainDb, int shift);
 
 // Runs one block through `engine`: each sample, gain applied, is written into
 // the history and handed to the engine, whose callbacks collect what it
-// completes. Without an engine the samples land in the ring but the index
-// stays and nothing is decoded.
-void FeedSamples(SampleHistory& history, CRttyDemod* engine, const int16_t* samples, int32_t count,
-                 int32_t gainDb);
+// completes; long blocks are filtered on the threads of `pool` (when given
+// and it has a pool for them). Without an engine the samples land in the
+// ring but the index stays and nothing is decoded.
+void FeedSamples(SampleHistory& history, CRttyDemod* engine, rxfast::LazyDecodePool* pool,
+                 const int16_t* samples, int32_t count, int32_t gainDb);
 
 // The same for the weak-signal decoder: the samples land in the same history,
 // and the decoder takes them in blocks, with the results of one ProcessSample
 // per sample.
 void FeedSamples(SampleHistory& history, CWeakRttyDemod& decoder, const int16_t* samples,
                  int32_t count, int32_t gainDb);
-
-// The module's one receive state: all zero at load, never reset.
-SampleHistory& ModuleSampleHistory();
-CharQueues& ModuleQueues();
-
-// The engine's two character receivers (installed by InitQZMode): they append
-// to the module's queues.
-void OnWordReceived(unsigned value);
-void OnByteReceived(unsigned value);
 
 #endif

@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "module/coding/baudot.h"
-#include "module/interface/qzmode.h"
-#include "module/interface/settings.h"
+#include "module/rx/char_queues.h"
 #include "module/rx/engine/demod.h"
 #include "testing/rx_test_support.h"
 
@@ -55,7 +54,7 @@ TEST(Intake, HistoryHoldsGainAdjustedSamplesAndWraps) {
   SampleHistory history;
   std::vector<int16_t> block(200);
   for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<int16_t>(i + 1);
-  FeedSamples(history, &engine, block.data(), static_cast<int32_t>(block.size()), 7);
+  FeedSamples(history, &engine, nullptr, block.data(), static_cast<int32_t>(block.size()), 7);
   EXPECT_EQ(history.index, 200 - 147);
   for (int i = 0; i < 147; ++i) {
     // Entry i was last written by sample 147 + i when that exists.
@@ -69,30 +68,22 @@ TEST(Intake, WithoutEngineSamplesAreIgnoredInPlace) {
   SampleHistory history;
   history.index = 5;
   const int16_t block[] = {1, 2, 3};
-  FeedSamples(history, nullptr, block, 3, 0);
+  FeedSamples(history, nullptr, nullptr, block, 3, 0);
   EXPECT_EQ(history.index, 5);
   EXPECT_EQ(history.ring[5], 3);
-  FeedSamples(history, nullptr, nullptr, 10, 0);
-  FeedSamples(history, nullptr, block, -1, 0);
+  FeedSamples(history, nullptr, nullptr, nullptr, 10, 0);
+  FeedSamples(history, nullptr, nullptr, block, -1, 0);
   EXPECT_EQ(history.ring[5], 3);
 }
 
-// Queues and drains, on private queues. Five-bit drains convert under the
-// module's receive shift and country (USA/ITA2 here).
+// Queues and drains, on private queues. Five-bit drains convert under a
+// receive shift of their own and the USA/ITA2 variant.
 class Drain : public ::testing::Test {
  protected:
-  void SetUp() override {
-    saved_ = ModuleSettings();
-    ModuleSettings().country = 0;
-    SetRxShift(Shift::Letters);
-  }
-  void TearDown() override {
-    ModuleSettings() = saved_;
-    SetRxShift(Shift::Letters);
-  }
   std::u16string Take(int32_t bits, int32_t capacity) {
     std::u16string out(static_cast<size_t>(std::max(capacity, 0)) + 1, u'#');
-    const int32_t n = queues_.Drain(bits, capacity > 0 ? out.data() : nullptr, capacity);
+    const int32_t n =
+        queues_.Drain(bits, conversion_, capacity > 0 ? out.data() : nullptr, capacity);
     EXPECT_GE(n, 0);
     EXPECT_LE(n, std::max(capacity, 0));
     EXPECT_EQ(out[static_cast<size_t>(std::max(n, 0))], u'#') << "wrote past its count";
@@ -102,7 +93,8 @@ class Drain : public ::testing::Test {
     for (unsigned b : v) queues_.PushByte(b);
   }
 
-  RttySettings saved_;
+  Shift shift_ = Shift::Letters;
+  const CharQueues::Conversion conversion_{0, false, shift_};
   CharQueues queues_;
 };
 
@@ -149,7 +141,7 @@ TEST_F(Drain, PartialBaudotDrainLeavesTheRestAtTheFront) {
   PushBytes({A, B, FIGS, ONE, LTRS, C});
   EXPECT_EQ(Take(5, 2), u"AB");
   EXPECT_EQ(queues_.ByteCount(), 4);  // FIGS, 1, LTRS, C still queued
-  EXPECT_EQ(RxShift(), Shift::Letters);
+  EXPECT_EQ(shift_, Shift::Letters);
   EXPECT_EQ(Take(5, 1), u"1");
   EXPECT_EQ(queues_.ByteCount(), 2);  // the shift after the last character waits
   EXPECT_EQ(Take(5, 4096), u"C");
@@ -206,124 +198,9 @@ TEST_F(Drain, CapacityZeroOrNegativeDrainsNothing) {
     for (int32_t cap : {0, -1, INT_MIN}) EXPECT_EQ(Take(bits, cap), u"");
   }
   char16_t one = 0;
-  EXPECT_EQ(queues_.Drain(8, nullptr, 10), 0);  // no buffer: nothing taken
-  EXPECT_EQ(queues_.Drain(8, &one, 1), 1);
+  EXPECT_EQ(queues_.Drain(8, conversion_, nullptr, 10), 0);  // no buffer: nothing taken
+  EXPECT_EQ(queues_.Drain(8, conversion_, &one, 1), 1);
   EXPECT_EQ(one, u'A');
-}
-
-// The exports over the module's own state. The module stays loaded for the
-// whole program, so each test starts by draining what earlier ones left.
-class DecodeExports : public ::testing::Test {
- protected:
-  void SetUp() override {
-    saved_ = ModuleSettings();
-    ModuleSettings().gain = 0;
-    SetRxShift(Shift::Letters);
-    DrainAll();
-  }
-  void TearDown() override {
-    DrainAll();
-    ModuleSettings() = saved_;
-    SetRxShift(Shift::Letters);
-  }
-  static void DrainAll() {
-    RttySettings& s = ModuleSettings();
-    const int32_t bits = s.bits;
-    char16_t sink[4096];
-    for (int32_t b : {16, 8}) {
-      s.bits = b;
-      while (DecodeQZDataW(nullptr, 0, sink, 4096) > 0) {
-      }
-    }
-    s.bits = bits;
-  }
-  RttySettings saved_;
-};
-
-TEST_F(DecodeExports, CallbacksFeedTheQueuesAndEmptyCallsDrainThem) {
-  ModuleSettings().bits = 8;
-  for (char c : std::string("QUEUED")) OnByteReceived(static_cast<unsigned char>(c));
-  char16_t out[16];
-  EXPECT_EQ(DecodeQZDataW(nullptr, 0, out, 4), 4);
-  EXPECT_EQ(std::u16string(out, 4), u"QUEU");
-  const int16_t ignored[2] = {0, 0};
-  EXPECT_EQ(DecodeQZDataW(ignored, -3, out, 16), 2);  // no samples: only drains
-  EXPECT_EQ(std::u16string(out, 2), u"ED");
-  EXPECT_EQ(DecodeQZDataW(nullptr, 0, out, 16), 0);
-  EXPECT_EQ(DecodeQZDataW(nullptr, 0, out, 16), 0);
-}
-
-TEST_F(DecodeExports, ByteQueueOverflowInOneCall) {
-  ModuleSettings().bits = 8;
-  for (int i = 0; i < 5000; ++i) OnByteReceived('0' + i % 10);
-  std::vector<char16_t> out(4096);
-  EXPECT_EQ(DecodeQZDataW(nullptr, 0, out.data(), 4096), 4096);
-  EXPECT_EQ(out[4095], u'0' + 4095 % 10);
-  EXPECT_EQ(DecodeQZDataW(nullptr, 0, out.data(), 4096), 0);
-}
-
-TEST_F(DecodeExports, AllMarkSixteenBitFramesStayInvisibleAfterSwitchingTo8) {
-  ModuleSettings().bits = 16;
-  OnByteReceived(0xFF);  // what the engine hands over for a 16-bit all-mark frame
-  OnWordReceived(0x0416);
-  OnByteReceived(0xFF);
-  char16_t out[8];
-  EXPECT_EQ(DecodeQZDataW(nullptr, 0, out, 8), 1);
-  EXPECT_EQ(out[0], u'\u0416');
-  EXPECT_EQ(DecodeQZDataW(nullptr, 0, out, 8), 0);
-  // Idle in a byte framing too: consumed without a character.
-  ModuleSettings().bits = 8;
-  OnByteReceived('A');
-  EXPECT_EQ(DecodeQZDataW(nullptr, 0, out, 8), 1);
-  EXPECT_EQ(out[0], u'A');
-}
-
-TEST_F(DecodeExports, NarrowTwinCopiesBytesOrReportsMinusOne) {
-  ModuleSettings().bits = 8;
-  for (unsigned b : {unsigned{'o'}, unsigned{'k'}, 0xE9u}) OnByteReceived(b);
-  char out[8] = {};
-  EXPECT_EQ(DecodeQZDataA(nullptr, 0, out, 8), 3);
-  EXPECT_EQ(std::string(out, 3), "ok\xE9");
-  EXPECT_EQ(DecodeQZDataA(nullptr, 0, out, 8), 0);
-
-  // A character above U+00FF has no byte: -1, with the bytes before it written.
-  ModuleSettings().bits = 16;
-  for (unsigned w : {unsigned{'h'}, unsigned{'i'}, 0x3A9u, unsigned{'x'}}) OnWordReceived(w);
-  char narrow[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-  EXPECT_EQ(DecodeQZDataA(nullptr, 0, narrow, 8), -1);
-  EXPECT_EQ(std::string(narrow, 2), "hi");
-  EXPECT_EQ(DecodeQZDataA(nullptr, 0, narrow, 8), 0);  // drained by that call
-
-  // Capacity beyond a full queue, zero, negative or no buffer: nothing lost.
-  for (unsigned w : {unsigned{'a'}, unsigned{'b'}}) OnWordReceived(w);
-  EXPECT_EQ(DecodeQZDataA(nullptr, 0, nullptr, 8), 0);
-  EXPECT_EQ(DecodeQZDataA(nullptr, 0, narrow, 0), 0);
-  EXPECT_EQ(DecodeQZDataA(nullptr, 0, narrow, -2), 0);
-  EXPECT_EQ(DecodeQZDataA(nullptr, 0, narrow, INT_MAX), 2);
-  EXPECT_EQ(std::string(narrow, 2), "ab");
-}
-
-TEST_F(DecodeExports, NarrowTwinFailsOnNationalLettersAboveFF) {
-  // Five-bit text in a variant whose letters lie above U+00FF.
-  ModuleSettings().bits = 5;
-  int32_t country = -1;
-  for (int32_t c = 0; c <= 9 && country < 0; ++c) {
-    ModuleSettings().country = c;
-    SetRxShift(Shift::Letters);
-    char16_t ch = 0;
-    if (BaudotToText(A, &ch) && ch > 0xFF) country = c;
-  }
-  ASSERT_GE(country, 0) << "no variant with letters above U+00FF";
-  ModuleSettings().country = country;
-  SetRxShift(Shift::Letters);
-  OnByteReceived(A);
-  char narrow[4];
-  EXPECT_EQ(DecodeQZDataA(nullptr, 0, narrow, 4), -1);
-  ModuleSettings().country = 0;
-  SetRxShift(Shift::Letters);
-  OnByteReceived(A);
-  EXPECT_EQ(DecodeQZDataA(nullptr, 0, narrow, 4), 1);
-  EXPECT_EQ(narrow[0], 'A');
 }
 
 }  // namespace

@@ -19,26 +19,6 @@ static_assert(static_cast<double>(kUnits2295) == kStep2295 * kUnitsPerCycle);
 constexpr double kStopBitLengths = 1.5;
 constexpr double kSamplesPerBitTimesBaudCode = 80000.0;
 
-struct TxState {
-  // The tone phase in 2^-52 cycles, in [0, 2^52); shared by frames and the
-  // steady tone. As a double in cycles it starts at 0, and adding either
-  // step, then subtracting 1.0 once the sum reaches 1.0, is exact on that
-  // grid, so this whole number is that double phase, sample for sample.
-  uint64_t phase = 0;
-  double samplesPerBit = 0.0;
-  int dataBits = 0;
-  bool polarity = false;
-  bool reverse = false;
-};
-
-TxState g_tx;
-
-// Writes `count` samples of the tone with phase step `step` (2^-52 cycles),
-// continuing the shared phase. The sample uses the phase before the step.
-void Tone(uint64_t step, int16_t* samples, int count) {
-  g_tx.phase = ToneSamples(g_tx.phase, step, count, samples);
-}
-
 // A bit of `length` samples lasts ceil(length) samples, none when length <= 0.
 int BitSamples(double length) {
   return length > 0.0 ? static_cast<int>(std::ceil(length)) : 0;
@@ -60,34 +40,33 @@ unsigned ReversedTopBit(unsigned code, int bits) {
 
 }  // namespace
 
-void SetTxReverse(bool reverse) {
-  g_tx.reverse = reverse;
+void Transmitter::SetReverse(bool reverse) {
+  reverse_ = reverse;
 }
-void SetTxPolarity(bool polarity) {
-  g_tx.polarity = polarity;
+void Transmitter::SetPolarity(bool polarity) {
+  polarity_ = polarity;
 }
-void SetTxDataBits(int bits) {
-  g_tx.dataBits = bits;
+void Transmitter::SetDataBits(int bits) {
+  dataBits_ = bits;
 }
 
-void SetTxBaud(int baudCode) {
+void Transmitter::SetBaud(int baudCode) {
   // 80000 / 0 would be an endless bit; codes <= 0 make empty bits instead.
-  g_tx.samplesPerBit =
-      baudCode > 0 ? kSamplesPerBitTimesBaudCode / static_cast<double>(baudCode) : 0.0;
+  samplesPerBit_ = baudCode > 0 ? kSamplesPerBitTimesBaudCode / static_cast<double>(baudCode) : 0.0;
 }
 
-int TransmitCodeWord(unsigned code, int16_t* samples, int capacity) {
+int Transmitter::TransmitCodeWord(unsigned code, int16_t* samples, int capacity) {
   if (samples == nullptr || capacity <= 0) return 0;
   // Bits of no length make the whole frame empty; returning early also keeps
   // an absurd data-bit count from walking its positions for nothing.
-  const int bitSamples = BitSamples(g_tx.samplesPerBit);
-  const int stopSamples = BitSamples(g_tx.samplesPerBit * kStopBitLengths);
+  const int bitSamples = BitSamples(samplesPerBit_);
+  const int stopSamples = BitSamples(samplesPerBit_ * kStopBitLengths);
   if (bitSamples == 0 && stopSamples == 0) return 0;
 
-  const uint64_t mark = g_tx.polarity ? kUnits2295 : kUnits2125;
-  const uint64_t space = g_tx.polarity ? kUnits2125 : kUnits2295;
+  const uint64_t mark = polarity_ ? kUnits2295 : kUnits2125;
+  const uint64_t space = polarity_ ? kUnits2125 : kUnits2295;
   // 64-bit positions: a data-bit count near INT_MAX must not overflow B + 1.
-  const long long bits = g_tx.dataBits;
+  const long long bits = dataBits_;
   int written = 0;
   for (long long i = 0; i <= bits + 1 && written < capacity; ++i) {
     uint64_t step;
@@ -97,8 +76,8 @@ int TransmitCodeWord(unsigned code, int16_t* samples, int capacity) {
     } else if (i == bits + 1) {
       step = mark;
       length = stopSamples;
-    } else if (g_tx.reverse) {
-      step = ReversedTopBit(code, g_tx.dataBits) ? mark : space;
+    } else if (reverse_) {
+      step = ReversedTopBit(code, dataBits_) ? mark : space;
       code <<= 1;
     } else {
       step = (code & 1u) ? mark : space;
@@ -111,11 +90,15 @@ int TransmitCodeWord(unsigned code, int16_t* samples, int capacity) {
   return written;
 }
 
-double TxPhase() {
-  return static_cast<double>(g_tx.phase) * kPhaseUnit;
+void Transmitter::Tone(uint64_t step, int16_t* samples, int count) {
+  phase_ = ToneSamples(phase_, step, count, samples);
 }
 
-int GenerateSteadyTone(int16_t* samples, int capacity) {
+double Transmitter::Phase() const {
+  return static_cast<double>(phase_) * kPhaseUnit;
+}
+
+int Transmitter::GenerateSteadyTone(int16_t* samples, int capacity) {
   if (samples == nullptr || capacity <= 0) return 0;
   Tone(kUnits2125, samples, capacity);
   return capacity;

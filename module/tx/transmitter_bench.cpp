@@ -4,30 +4,28 @@
 #include <string>
 #include <vector>
 
-#include "module/interface/qzmode.h"
-#include "module/interface/settings.h"
+#include "module/coding/baudot.h"
+#include "module/tx/text_encoder.h"
 #include "module/tx/transmitter.h"
 
 namespace {
 
-void Configure(int baud, int bits) {
-  RttySettings& s = ModuleSettings();
-  s.baud = baud;
-  s.bits = bits;
-  s.twiddle2 = true;
-  SetTxReverse(false);
-  SetTxPolarity(true);
-  SetTxDataBits(bits);
-  SetTxBaud(baud);
+Transmitter Configure(int baud, int bits) {
+  Transmitter tx;
+  tx.SetReverse(false);
+  tx.SetPolarity(true);
+  tx.SetDataBits(bits);
+  tx.SetBaud(baud);
+  return tx;
 }
 
 // The longest single frame: 16 data bits at 37.5 baud, 3958 samples.
 void BM_LongestFrame(benchmark::State& state) {
-  Configure(375, 16);
+  Transmitter tx = Configure(375, 16);
   std::vector<int16_t> block(16000);
   int64_t samples = 0;
   for (auto _ : state) {
-    samples += TransmitCodeWord(0xA5A5, block.data(), 16000);
+    samples += tx.TransmitCodeWord(0xA5A5, block.data(), 16000);
     benchmark::DoNotOptimize(block.data());
   }
   state.SetItemsProcessed(samples);  // samples per second
@@ -36,12 +34,13 @@ BENCHMARK(BM_LongestFrame);
 
 // A line of five-bit text at 45.45 baud, one character per call as a host sends it.
 void BM_TextPerCharacter(benchmark::State& state) {
-  Configure(455, 5);
+  Transmitter tx = Configure(455, 5);
+  Shift shift = Shift::Letters;
   const std::u16string text = u"CQ CQ DE TEST 599 RYRYRY 73\r\n";
   std::vector<int16_t> block(16000);
   int64_t samples = 0;
   for (auto _ : state) {
-    for (char16_t c : text) samples += EncodeQZDataW(block.data(), 16000, &c, 1);
+    for (char16_t c : text) samples += EncodeText(tx, &c, 1, 5, 0, shift, block.data(), 16000);
     benchmark::DoNotOptimize(block.data());
   }
   state.SetItemsProcessed(samples);
@@ -50,11 +49,12 @@ BENCHMARK(BM_TextPerCharacter);
 
 // One idle block of LTRS frames (two seconds of audio).
 void BM_IdleBlock(benchmark::State& state) {
-  Configure(455, 5);
+  Transmitter tx = Configure(455, 5);
+  Shift shift = Shift::Letters;
   std::vector<int16_t> block(16000);
   int64_t samples = 0;
   for (auto _ : state) {
-    samples += GetQZTwiddle(block.data(), 16000);
+    samples += GenerateIdle(tx, {false, true, 5}, shift, block.data(), 16000);
     benchmark::DoNotOptimize(block.data());
   }
   state.SetItemsProcessed(samples);

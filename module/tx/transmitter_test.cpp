@@ -1,5 +1,5 @@
 // In-process tests of the transmitter: framing, tones, phase, truncation, idle
-// signals and the text exports, driven through the setters and the settings.
+// signals and the text encoders, driven through the setters and the settings.
 #include "module/tx/transmitter.h"
 
 #include <gtest/gtest.h>
@@ -16,9 +16,8 @@
 #include <vector>
 
 #include "module/coding/baudot.h"
-#include "module/interface/qzmode.h"
-#include "module/interface/settings.h"
 #include "module/tx/sine_block.h"
+#include "module/tx/text_encoder.h"
 #include "testing/tone_check.h"
 
 #include "testing/allocation_counter.h"  // proves the wide path allocates nothing
@@ -40,34 +39,21 @@ struct Speed {
   int stop;
 };
 
-class Transmitter : public ::testing::Test {
+// Each test on a fresh transmitter (phase 0), the transmit shift in letters.
+class Transmit : public ::testing::Test {
  protected:
-  void SetUp() override {
-    saved_ = ModuleSettings();
-    Configure(455, 5, false, false);
-    ResetTxShift();
-  }
-  void TearDown() override {
-    ModuleSettings() = saved_;
-    ResetTxShift();
-    std::setlocale(LC_CTYPE, "C");
-  }
+  void SetUp() override { Configure(455, 5, false, false); }
+  void TearDown() override { std::setlocale(LC_CTYPE, "C"); }
 
-  // Sets the settings record and pushes it in the order the module uses.
-  static void Configure(int baud, int bits, bool polarity, bool reverse, bool twiddle = false,
-                        bool twiddle2 = false) {
-    RttySettings& s = ModuleSettings();
-    s.baud = baud;
-    s.bits = bits;
-    s.polarity = polarity;
-    s.reverse = reverse;
-    s.twiddle = twiddle;
-    s.twiddle2 = twiddle2;
-    s.country = 0;
-    SetTxReverse(reverse);
-    SetTxPolarity(polarity);
-    SetTxDataBits(bits);
-    SetTxBaud(baud);
+  // Takes the settings and pushes them in the order the module uses.
+  void Configure(int baud, int bits, bool polarity, bool reverse, bool twiddle = false,
+                 bool twiddle2 = false) {
+    bits_ = bits;
+    idle_ = {twiddle, twiddle2, bits};
+    tx_.SetReverse(reverse);
+    tx_.SetPolarity(polarity);
+    tx_.SetDataBits(bits);
+    tx_.SetBaud(baud);
   }
 
   // Runs `fill` on a buffer of `capacity` samples, checks that the returned
@@ -88,21 +74,33 @@ class Transmitter : public ::testing::Test {
     return buffer;
   }
 
-  static std::vector<int16_t> Word(unsigned code, int capacity = 8000) {
-    return Produce(capacity, [&](int16_t* s, int c) { return TransmitCodeWord(code, s, c); });
+  std::vector<int16_t> Word(unsigned code, int capacity = 8000) {
+    return Produce(capacity, [&](int16_t* s, int c) { return tx_.TransmitCodeWord(code, s, c); });
   }
-  static std::vector<int16_t> Text(const std::u16string& text, int capacity = 16000) {
+  std::vector<int16_t> Steady(int capacity) {
+    return Produce(capacity, [&](int16_t* s, int c) { return tx_.GenerateSteadyTone(s, c); });
+  }
+  int EncodeW(int16_t* samples, int capacity, const char16_t* text, int length) {
+    return EncodeText(tx_, text, length, bits_, 0, shift_, samples, capacity);
+  }
+  int EncodeA(int16_t* samples, int capacity, const char* text, int length) {
+    return EncodeNarrowText(tx_, text, length, bits_, 0, shift_, samples, capacity);
+  }
+  int IdleInto(int16_t* samples, int capacity) {
+    return GenerateIdle(tx_, idle_, shift_, samples, capacity);
+  }
+  std::vector<int16_t> Text(const std::u16string& text, int capacity = 16000) {
     return Produce(capacity, [&](int16_t* s, int c) {
-      return EncodeQZDataW(s, c, text.data(), static_cast<int>(text.size()));
+      return EncodeW(s, c, text.data(), static_cast<int>(text.size()));
     });
   }
-  static std::vector<int16_t> Narrow(const std::string& text, int capacity = 16000) {
+  std::vector<int16_t> Narrow(const std::string& text, int capacity = 16000) {
     return Produce(capacity, [&](int16_t* s, int c) {
-      return EncodeQZDataA(s, c, text.data(), static_cast<int>(text.size()));
+      return EncodeA(s, c, text.data(), static_cast<int>(text.size()));
     });
   }
-  static std::vector<int16_t> Idle(int capacity) {
-    return Produce(capacity, [&](int16_t* s, int c) { return GetQZTwiddle(s, c); });
+  std::vector<int16_t> Idle(int capacity) {
+    return Produce(capacity, [&](int16_t* s, int c) { return IdleInto(s, c); });
   }
 
   static std::vector<int> Bits(unsigned value, int count) {
@@ -111,13 +109,16 @@ class Transmitter : public ::testing::Test {
     return levels;
   }
 
-  RttySettings saved_;
+  ::Transmitter tx_;
+  int bits_ = 0;
+  IdleSignal idle_;
+  Shift shift_ = Shift::Letters;  // the transmit shift
 };
 
 const Speed kSpeeds[] = {{375, 214, 320}, {450, 178, 267}, {455, 176, 264}, {500, 160, 240},
                          {569, 141, 211}, {742, 108, 162}, {1500, 54, 80},  {3000, 27, 40}};
 
-TEST_F(Transmitter, FrameLengthsForEverySpeedAndFraming) {
+TEST_F(Transmit, FrameLengthsForEverySpeedAndFraming) {
   struct Row {
     int code;
     int frames[4];  // 5, 7, 8 and 16 data bits
@@ -138,7 +139,7 @@ TEST_F(Transmitter, FrameLengthsForEverySpeedAndFraming) {
   }
 }
 
-TEST_F(Transmitter, EveryBitSpanCarriesItsTone) {
+TEST_F(Transmit, EveryBitSpanCarriesItsTone) {
   struct Case {
     int speed;  // index into kSpeeds
     int bits;
@@ -174,7 +175,7 @@ TEST_F(Transmitter, EveryBitSpanCarriesItsTone) {
   }
 }
 
-TEST_F(Transmitter, PhaseRunsOnAcrossCallsAndFunctions) {
+TEST_F(Transmit, PhaseRunsOnAcrossCallsAndFunctions) {
   // Frames, a steady tone, frames with other settings and text, each its own
   // call, checked as one signal.
   std::vector<int16_t> audio;
@@ -186,7 +187,7 @@ TEST_F(Transmitter, PhaseRunsOnAcrossCallsAndFunctions) {
   qztest::Append(spans, Frame(176, 264, {1, 1, 0, 0, 0}, false));
   add(Word(0x1F));
   qztest::Append(spans, Frame(176, 264, {1, 1, 1, 1, 1}, false));
-  add(Produce(333, GenerateSteadyTone));
+  add(Steady(333));
   spans.push_back({333, kMarkLow});
   Configure(3000, 8, true, false);
   add(Word(0x0F));
@@ -197,7 +198,7 @@ TEST_F(Transmitter, PhaseRunsOnAcrossCallsAndFunctions) {
   ExpectSpans(audio, spans, "joined calls");
 }
 
-TEST_F(Transmitter, FullBufferCutsTheFrameAndTheNextCallStartsAfresh) {
+TEST_F(Transmit, FullBufferCutsTheFrameAndTheNextCallStartsAfresh) {
   std::vector<int16_t> audio = Word(3, 1000);
   ASSERT_EQ(audio.size(), 1000u);
   const std::vector<int16_t> next = Word(3, 8000);
@@ -210,22 +211,22 @@ TEST_F(Transmitter, FullBufferCutsTheFrameAndTheNextCallStartsAfresh) {
   ExpectSpans(audio, spans, "cut frame, then a whole one");
 }
 
-TEST_F(Transmitter, NoRoomWritesNothing) {
+TEST_F(Transmit, NoRoomWritesNothing) {
   for (int capacity : {0, -1, INT_MIN}) {
-    EXPECT_EQ(TransmitCodeWord(3, nullptr, capacity), 0);
+    EXPECT_EQ(tx_.TransmitCodeWord(3, nullptr, capacity), 0);
     int16_t one = kUntouched;
-    EXPECT_EQ(TransmitCodeWord(3, &one, capacity), 0);
-    EXPECT_EQ(GenerateSteadyTone(&one, capacity), 0);
-    EXPECT_EQ(EncodeQZDataW(&one, capacity, u"A", 1), 0);
+    EXPECT_EQ(tx_.TransmitCodeWord(3, &one, capacity), 0);
+    EXPECT_EQ(tx_.GenerateSteadyTone(&one, capacity), 0);
+    EXPECT_EQ(EncodeW(&one, capacity, u"A", 1), 0);
     EXPECT_EQ(one, kUntouched);
   }
   // A text that cannot even start leaves the shift alone.
   int16_t one = kUntouched;
-  EXPECT_EQ(EncodeQZDataW(&one, 0, u"1", 1), 0);
-  EXPECT_EQ(TxShift(), Shift::Letters);
+  EXPECT_EQ(EncodeW(&one, 0, u"1", 1), 0);
+  EXPECT_EQ(shift_, Shift::Letters);
 }
 
-TEST_F(Transmitter, TextInEachFraming) {
+TEST_F(Transmit, TextInEachFraming) {
   struct Case {
     int speed;
     int bits;
@@ -246,7 +247,7 @@ TEST_F(Transmitter, TextInEachFraming) {
   for (const Case& c : cases) {
     const Speed& sp = kSpeeds[c.speed];
     Configure(sp.code, c.bits, false, false);
-    ResetTxShift();
+    shift_ = Shift::Letters;
     std::vector<Span> spans;
     for (unsigned code : c.codes)
       qztest::Append(spans, Frame(sp.bit, sp.stop, Bits(code, c.bits), false));
@@ -256,7 +257,7 @@ TEST_F(Transmitter, TextInEachFraming) {
   }
 }
 
-TEST_F(Transmitter, OneCharacterFitsEveryCallerBlockOfEightThousand) {
+TEST_F(Transmit, OneCharacterFitsEveryCallerBlockOfEightThousand) {
   // The longest single characters: a shifted figure at the slowest speed, and
   // a 16-bit frame at the slowest speed.
   Configure(375, 5, false, false);
@@ -265,25 +266,25 @@ TEST_F(Transmitter, OneCharacterFitsEveryCallerBlockOfEightThousand) {
   EXPECT_EQ(Text(u"\x1234", 8000).size(), 3958u);
 }
 
-TEST_F(Transmitter, CharactersBeyondTheCapacityAreDropped) {
+TEST_F(Transmit, CharactersBeyondTheCapacityAreDropped) {
   // The second frame of "AB" is cut short.
   EXPECT_EQ(Text(u"AB", 1400).size(), 1400u);
   // "1" is never converted once "A" has filled the buffer: the shift stays.
   EXPECT_EQ(Text(u"A1", 1320).size(), 1320u);
-  EXPECT_EQ(TxShift(), Shift::Letters);
+  EXPECT_EQ(shift_, Shift::Letters);
   // Units after the buffer is full in a shifted character still convert once.
   EXPECT_EQ(Text(u"1", 1400).size(), 1400u);
-  EXPECT_EQ(TxShift(), Shift::Figures);
+  EXPECT_EQ(shift_, Shift::Figures);
 }
 
-TEST_F(Transmitter, OtherWidthsSendNoText) {
+TEST_F(Transmit, OtherWidthsSendNoText) {
   for (int bits : {6, 0, -5, 32}) {
     Configure(455, bits, false, false);
     EXPECT_EQ(Text(u"AB").size(), 0u) << bits << " bits";
   }
 }
 
-TEST_F(Transmitter, LtrsIdleFramesAreWholeAfterTheFirst) {
+TEST_F(Transmit, LtrsIdleFramesAreWholeAfterTheFirst) {
   struct Case {
     int capacity;
     size_t samples;
@@ -307,30 +308,30 @@ TEST_F(Transmitter, LtrsIdleFramesAreWholeAfterTheFirst) {
   ExpectSpans(Idle(499), Frame(27, 40, std::vector<int>(16, 1), true), "16-bit idle frame");
 }
 
-TEST_F(Transmitter, LtrsIdleReturnsTheSenderToLetters) {
+TEST_F(Transmit, LtrsIdleReturnsTheSenderToLetters) {
   for (int bits : {5, 8}) {
     Configure(455, bits, false, false, false, true);
     uint8_t codes[3];
-    TextToBaudot(u'1', codes);
-    ASSERT_EQ(TxShift(), Shift::Figures);
+    TextToBaudot(u'1', 0, shift_, codes);
+    ASSERT_EQ(shift_, Shift::Figures);
     Idle(2000);
-    EXPECT_EQ(TxShift(), bits == 5 ? Shift::Letters : Shift::Figures) << bits << " bits";
+    EXPECT_EQ(shift_, bits == 5 ? Shift::Letters : Shift::Figures) << bits << " bits";
   }
 }
 
-TEST_F(Transmitter, SteadyIdleToneFillsTheBufferAtTheLowTone) {
+TEST_F(Transmit, SteadyIdleToneFillsTheBufferAtTheLowTone) {
   for (bool polarity : {false, true}) {
     Configure(455, 5, polarity, false, true, false);
     ExpectSpans(Idle(5000), {{5000, kMarkLow}}, polarity ? "inverted" : "normal");
   }
 }
 
-TEST_F(Transmitter, NoIdleSignalWritesNothing) {
+TEST_F(Transmit, NoIdleSignalWritesNothing) {
   Configure(455, 5, false, false, false, false);
   EXPECT_TRUE(Idle(4000).empty());
 }
 
-TEST_F(Transmitter, SettingsOutsideTheContractNeverHang) {
+TEST_F(Transmit, SettingsOutsideTheContractNeverHang) {
   struct Case {
     int baud;
     int bits;
@@ -356,22 +357,22 @@ TEST_F(Transmitter, SettingsOutsideTheContractNeverHang) {
   EXPECT_EQ(Idle(1000).size(), 5u * 176u);
 }
 
-TEST_F(Transmitter, WidePathAndIdleSignalsAllocateNothing) {
+TEST_F(Transmit, WidePathAndIdleSignalsAllocateNothing) {
   std::vector<int16_t> block(16000);
   const std::u16string text = u"RY 1/2 \x00C9\x0416";
   for (int bits : {5, 7, 8, 16}) {
     for (bool steady : {false, true}) {
       Configure(375, bits, true, true, steady, !steady);
       const long before = qztest::g_allocations;
-      int n = EncodeQZDataW(block.data(), 16000, text.data(), static_cast<int>(text.size()));
-      n += GetQZTwiddle(block.data(), 16000);
+      int n = EncodeW(block.data(), 16000, text.data(), static_cast<int>(text.size()));
+      n += IdleInto(block.data(), 16000);
       EXPECT_GT(n, 0);
       EXPECT_EQ(qztest::g_allocations, before) << bits << " bits";
     }
   }
 }
 
-TEST_F(Transmitter, NarrowTextIsConvertedInTheCurrentLocale) {
+TEST_F(Transmit, NarrowTextIsConvertedInTheCurrentLocale) {
   ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
   Configure(1500, 16, false, false);
   struct Case {
@@ -394,17 +395,17 @@ TEST_F(Transmitter, NarrowTextIsConvertedInTheCurrentLocale) {
   }
 }
 
-TEST_F(Transmitter, NarrowTextReadsNoMoreThanItsLength) {
+TEST_F(Transmit, NarrowTextReadsNoMoreThanItsLength) {
   // A heap block of exactly one byte: the sanitizer build catches any read past it.
   const std::unique_ptr<char[]> one(new char[1]{'A'});
   int16_t buffer[2000];
-  EXPECT_EQ(EncodeQZDataA(buffer, 2000, one.get(), 1), 1320);
-  EXPECT_EQ(EncodeQZDataA(buffer, 2000, "AB", 1), 1320);
-  EXPECT_EQ(EncodeQZDataA(buffer, 2000, "AB", 0), 0);
-  EXPECT_EQ(EncodeQZDataA(buffer, 2000, nullptr, 5), 0);
+  EXPECT_EQ(EncodeA(buffer, 2000, one.get(), 1), 1320);
+  EXPECT_EQ(EncodeA(buffer, 2000, "AB", 1), 1320);
+  EXPECT_EQ(EncodeA(buffer, 2000, "AB", 0), 0);
+  EXPECT_EQ(EncodeA(buffer, 2000, nullptr, 5), 0);
 }
 
-TEST_F(Transmitter, SamplesFollowThePhaseAddedSampleBySample) {
+TEST_F(Transmit, SamplesFollowThePhaseAddedSampleBySample) {
   // Frames of random 16-bit codes, then a steady tone, at every speed and
   // polarity, against the definition run one sample at a time: the sample
   // from the phase, then the tone's step added and 1.0 taken off once the
@@ -413,7 +414,7 @@ TEST_F(Transmitter, SamplesFollowThePhaseAddedSampleBySample) {
   for (const Speed& sp : kSpeeds) {
     for (bool polarity : {false, true}) {
       Configure(sp.code, 16, polarity, false);
-      double phase = TxPhase();
+      double phase = tx_.Phase();
       std::vector<int16_t> audio;
       std::vector<Span> spans;
       for (int f = 0; f < 40; ++f) {
@@ -422,7 +423,7 @@ TEST_F(Transmitter, SamplesFollowThePhaseAddedSampleBySample) {
         audio.insert(audio.end(), word.begin(), word.end());
         qztest::Append(spans, Frame(sp.bit, sp.stop, Bits(code, 16), polarity));
       }
-      const std::vector<int16_t> steady = Produce(5001, GenerateSteadyTone);
+      const std::vector<int16_t> steady = Steady(5001);
       audio.insert(audio.end(), steady.begin(), steady.end());
       spans.push_back({5001, kMarkLow});
 
@@ -440,7 +441,7 @@ TEST_F(Transmitter, SamplesFollowThePhaseAddedSampleBySample) {
       const std::string what =
           "baud code " + std::to_string(sp.code) + (polarity ? ", inverted" : "");
       ASSERT_EQ(audio, want) << what;
-      EXPECT_EQ(TxPhase(), phase) << what;
+      EXPECT_EQ(tx_.Phase(), phase) << what;
     }
   }
 }

@@ -14,6 +14,7 @@
 
 #include "module/coding/baudot.h"
 #include "module/config/read_config.h"
+#include "module/interface/module_state.h"
 #include "module/interface/window_services.h"
 #include "module/ui/about_dialog.h"
 #include "module/ui/setup_runner.h"
@@ -39,8 +40,8 @@ class SetupDialog : public ::testing::Test {
   qztest::ScopedRegistryDir registry_;
 
   void SetUp() override {
-    ModuleSettings() = Defaults();
-    SetRxShift(Shift::Letters);
+    TheModule().Settings() = Defaults();
+    TheModule().RxShift() = Shift::Letters;
   }
 
   // A dialog shown with `settings`, as InvokeQZSetup shows it.
@@ -209,9 +210,9 @@ TEST_F(SetupDialog, DataBitsEnableTheCountriesForBaudotOnly) {
 TEST_F(SetupDialog, FlipSignActsAtOnce) {
   auto d = Open(Defaults());
   d->Button(setup_ids::kFlipSign)->click();
-  EXPECT_EQ(RxShift(), Shift::Figures);
+  EXPECT_EQ(TheModule().RxShift(), Shift::Figures);
   d->Button(setup_ids::kFlipSign)->click();
-  EXPECT_EQ(RxShift(), Shift::Letters);
+  EXPECT_EQ(TheModule().RxShift(), Shift::Letters);
   EXPECT_TRUE(d->isVisible());
 }
 
@@ -303,7 +304,7 @@ TEST_F(SetupDialog, CommitStoresTheValuesInOrder) {
   v.decoder = RxDecoder::kWeak;
   v.unshiftOnSpace = true;
   std::vector<std::pair<std::string, int32_t>> written;
-  CommitSetup(v, [&](const char* name, int32_t value) {
+  TheModule().Commit(v, [&](const char* name, int32_t value) {
     written.emplace_back(name, value);
     return false;  // a refused write changes nothing of what is applied
   });
@@ -317,7 +318,7 @@ TEST_F(SetupDialog, CommitStoresTheValuesInOrder) {
                                                                    {"Country", 4},
                                                                    {"Decoder", 1},
                                                                    {"UnshiftOnSpace", 1}}));
-  const RttySettings& now = ModuleSettings();
+  const RttySettings& now = TheModule().Settings();
   EXPECT_EQ(now.baud, 1500);
   EXPECT_TRUE(now.reverse);
   EXPECT_TRUE(now.twiddle);
@@ -330,7 +331,7 @@ TEST_F(SetupDialog, CommitStoresTheValuesInOrder) {
 TEST_F(SetupDialog, RunSetupCommitsOnlyOnOk) {
   RttySettings stored = Defaults();
   stored.country = 2;
-  ModuleSettings() = stored;
+  TheModule().Settings() = stored;
   // Cancel after a flip: the settings stay, the flip remains.
   int result = RunSetup(nullptr, ModuleWindowServices(), [](CSetup& d) {
     d.show();
@@ -341,8 +342,8 @@ TEST_F(SetupDialog, RunSetupCommitsOnlyOnOk) {
     return d.result();
   });
   EXPECT_EQ(result, 2);
-  EXPECT_EQ(ModuleSettings().baud, 455);
-  EXPECT_EQ(RxShift(), Shift::Figures);
+  EXPECT_EQ(TheModule().Settings().baud, 455);
+  EXPECT_EQ(TheModule().RxShift(), Shift::Figures);
   // Closing the window is a cancel too.
   result = RunSetup(nullptr, ModuleWindowServices(), [](CSetup& d) {
     d.show();
@@ -351,7 +352,7 @@ TEST_F(SetupDialog, RunSetupCommitsOnlyOnOk) {
     return d.result();
   });
   EXPECT_EQ(result, 2);
-  EXPECT_EQ(ModuleSettings().baud, 455);
+  EXPECT_EQ(TheModule().Settings().baud, 455);
 
   result = RunSetup(nullptr, ModuleWindowServices(), [](CSetup& d) {
     d.show();
@@ -360,8 +361,8 @@ TEST_F(SetupDialog, RunSetupCommitsOnlyOnOk) {
     return d.result();
   });
   EXPECT_EQ(result, 1);
-  EXPECT_EQ(ModuleSettings().baud, 1500);
-  EXPECT_EQ(ModuleSettings().country, 2);
+  EXPECT_EQ(TheModule().Settings().baud, 1500);
+  EXPECT_EQ(TheModule().Settings().country, 2);
 }
 
 TEST_F(SetupDialog, OkWritesTheValuesToTheMachineWideStore) {

@@ -50,9 +50,10 @@ CRttyDemod::CRttyDemod()
 
 CRttyDemod::~CRttyDemod() = default;
 
-void CRttyDemod::SetCallbacks(CharCallback word, CharCallback byte) {
+void CRttyDemod::SetCallbacks(CharCallback word, CharCallback byte, void* context) {
   word_ = word;
   byte_ = byte;
+  context_ = context;
 }
 
 void CRttyDemod::SetPolarity(bool polarity) {
@@ -214,5 +215,5 @@ bool CRttyDemod::Reframe() {
 }
 
 void CRttyDemod::Deliver(CharCallback callback, unsigned value) const {
-  if (callback) callback(value);
+  if (callback) callback(context_, value);
 }

@@ -65,61 +65,22 @@ int32_t NextChange(const uint64_t* bits, int32_t from, int32_t n, bool space) {
 
 }  // namespace
 
-// The bit clock with runs of plain counting collapsed. Only steps that can
-// change more than the counter (an edge, a sampling point) go through
-// CRttyDemod::Step itself; the others are exactly what Step does for them:
-//  - no edge while hunting: the counter is held at 0;
-//  - no edge while timing a start or in a character, below the bit length:
-//    the counter goes up by one.
-bool FastDemod::NoEdge(const CRttyDemod& e, bool space) {
-  return e.previous_.IsSet() && e.previous_.space == space;
-}
-
-void FastDemod::StepSample(CRttyDemod& e, bool space, int32_t steps) {
-  while (steps > 0) {
-    if (NoEdge(e, space)) {
-      if (!e.inCharacter_ && !e.startPending_) {
-        e.bitCounter_ = 0;
-        return;
-      }
-      if (e.bitCounter_ < e.bitLength_) {
-        const int64_t room = int64_t{e.bitLength_} - e.bitCounter_;
-        if (room >= steps) {
-          e.bitCounter_ += steps;
-          return;
-        }
-        e.bitCounter_ = e.bitLength_;
-        steps -= static_cast<int32_t>(room);
-        continue;
-      }
-    }
-    e.Step(space);
-    --steps;
-  }
-}
-
+// The bit clock from event to event: runs of samples that only count go at
+// once, the others through the engine's StepSample.
 void FastDemod::RunClock(CRttyDemod& e, const uint64_t* spaceBits, int32_t n) {
-  const int32_t k = e.stepsPerSample_;
   int32_t p = 0;
   while (p < n) {
     const bool space = IsSpace(spaceBits, p);
-    if (NoEdge(e, space)) {
-      if (!e.inCharacter_ && !e.startPending_) {  // hunting: nothing until the level changes
-        e.bitCounter_ = 0;
-        p = NextChange(spaceBits, p, n, space);
-        continue;
-      }
+    const int64_t steady = e.SteadySamples(space);
+    if (steady > 0) {
       // Whole samples that only count, up to the next change of level.
-      const int64_t whole = (int64_t{e.bitLength_} - e.bitCounter_) / k;
-      if (whole > 0) {
-        const int32_t run = NextChange(spaceBits, p, n, space) - p;
-        const auto skip = static_cast<int32_t>(std::min<int64_t>(whole, run));
-        e.bitCounter_ += skip * k;
-        p += skip;
-        continue;
-      }
+      const int32_t run = NextChange(spaceBits, p, n, space) - p;
+      const auto skip = static_cast<int32_t>(std::min<int64_t>(steady, run));
+      e.SkipSteady(skip);
+      p += skip;
+      continue;
     }
-    StepSample(e, space, k);
+    e.StepSample(space);
     ++p;
   }
 }
@@ -134,15 +95,20 @@ int32_t FastDemod::CatchUp(SampleHistory& history, CRttyDemod& engine, const int
   // The kernels assume the engine's fixed table lengths and ring positions
   // inside them; anything else is run the reference way until it is so (an
   // out-of-range history index wraps to 0 after one sample).
-  while (count > 0 &&
-         (history.index < 0 || history.index >= kSampleRingLength ||
-          engine.preLength_ != kSampleRingLength || engine.highLength_ != kToneRingLength ||
-          engine.lowLength_ != kToneRingLength || engine.tonePos_ < 0 ||
-          engine.tonePos_ >= kToneRingLength ||
-          engine.detectorPos_ >= static_cast<uint32_t>(kDetectorRingLength))) {
+  const auto uncovered = [&] {
+    const CRttyDemod::FilterRings rings = engine.Rings();
+    return history.index < 0 || history.index >= kSampleRingLength ||
+           engine.PreFilterLength() != kSampleRingLength ||
+           engine.HighToneLength() != kToneRingLength ||
+           engine.LowToneLength() != kToneRingLength || rings.tonePos < 0 ||
+           rings.tonePos >= kToneRingLength ||
+           rings.detectorPos >= static_cast<uint32_t>(kDetectorRingLength);
+  };
+  while (count > 0 && uncovered()) {
     history.ring[static_cast<size_t>(history.index)] = gain(*samples);
     engine.ProcessSample(history.ring.data(), history.index);
-    if (++history.index >= std::min(engine.preLength_, static_cast<int32_t>(history.ring.size()))) {
+    if (++history.index >=
+        std::min(engine.PreFilterLength(), static_cast<int32_t>(history.ring.size()))) {
       history.index = 0;
     }
     ++samples;
@@ -151,11 +117,11 @@ int32_t FastDemod::CatchUp(SampleHistory& history, CRttyDemod& engine, const int
   return count;
 }
 
-void FastDemod::LoadHistories(const SampleHistory& history, const CRttyDemod& engine, Buffers& b) {
+void FastDemod::LoadHistories(const SampleHistory& history, CRttyDemod& engine, Buffers& b) {
+  const CRttyDemod::FilterRings rings = engine.Rings();
   Unroll(history.ring.data(), kSampleRingLength, history.index, b.in);
-  Unroll(engine.toneRing_.data(), kToneRingLength, engine.tonePos_, b.tone);
-  Unroll(engine.detectorRing_.data(), kDetectorRingLength,
-         static_cast<int32_t>(engine.detectorPos_), b.det);
+  Unroll(rings.tone, kToneRingLength, rings.tonePos, b.tone);
+  Unroll(rings.detector, kDetectorRingLength, static_cast<int32_t>(rings.detectorPos), b.det);
 }
 
 void FastDemod::StoreHistories(const Buffers& b, int32_t lastChunk, int32_t count,
@@ -164,14 +130,13 @@ void FastDemod::StoreHistories(const Buffers& b, int32_t lastChunk, int32_t coun
   const int32_t sampleNext = Advance(history.index, count, kSampleRingLength);
   Roll(b.in + kBandPassHistory + lastChunk, kSampleRingLength, sampleNext, history.ring.data());
   history.index = sampleNext;
-  engine.tonePos_ = Advance(engine.tonePos_, count, kToneRingLength);
-  Roll(b.tone + kToneHistory + lastChunk, kToneRingLength, engine.tonePos_,
-       engine.toneRing_.data());
+  const CRttyDemod::FilterRings rings = engine.Rings();
+  rings.tonePos = Advance(rings.tonePos, count, kToneRingLength);
+  Roll(b.tone + kToneHistory + lastChunk, kToneRingLength, rings.tonePos, rings.tone);
   const int32_t detectorNext =
-      Advance(static_cast<int32_t>(engine.detectorPos_), count, kDetectorRingLength);
-  Roll(b.det + kLowPassHistory + lastChunk, kDetectorRingLength, detectorNext,
-       engine.detectorRing_.data());
-  engine.detectorPos_ = static_cast<uint32_t>(detectorNext);
+      Advance(static_cast<int32_t>(rings.detectorPos), count, kDetectorRingLength);
+  Roll(b.det + kLowPassHistory + lastChunk, kDetectorRingLength, detectorNext, rings.detector);
+  rings.detectorPos = static_cast<uint32_t>(detectorNext);
 }
 
 void FastDemod::Feed(SampleHistory& history, CRttyDemod& engine, const int16_t* samples,
@@ -183,7 +148,7 @@ void FastDemod::Feed(SampleHistory& history, CRttyDemod& engine, const int16_t* 
   Buffers b;
   LoadHistories(history, engine, b);
   const int32_t last = rxfast::FilterSamples(
-      b, samples, count, gain, engine.polarity_, kernels, nullptr,
+      b, samples, count, gain, engine.Polarity(), kernels, nullptr,
       [&engine](const uint64_t* bits, int32_t n) { RunClock(engine, bits, n); });
   StoreHistories(b, last, count, history, engine);
 }
@@ -205,12 +170,3 @@ void PrimeFromSamples(Buffers& b, const int16_t* start, Gain gain, const FastKer
 }
 
 }  // namespace rxfast
-
-FastDemod::State FastDemod::Snapshot(const CRttyDemod& e) {
-  return State{e.toneRing_,       e.tonePos_,           e.detectorRing_,     e.detectorPos_,
-               e.stepsPerSample_, e.bitLength_,         e.halfBit_,          e.previous_.space,
-               e.previous_.mark,  e.startPending_,      e.framingWait_,      e.bitCounter_,
-               e.edgePhase_,      e.lastSampled_.space, e.lastSampled_.mark, e.bitIndex_,
-               e.inCharacter_,    e.polarity_,          e.reverse_,          e.dataBits_,
-               e.shiftRegister_};
-}

@@ -2,14 +2,14 @@
 // vector kernels, and the bit clock advanced from event to event instead of
 // step by step.
 //
-// It works on the engine's own state and the receive path's sample history,
+// It works on the engine's filter rings and bit clock, through the engine's
+// own primitives, and on the receive path's sample history,
 // so it delivers the same code words in the same order as calling
 // CRttyDemod::ProcessSample once per sample, and leaves both in the same
 // state: the two ways can be mixed on one stream at any sample.
 #ifndef QZ_RX_FAST_DEMOD_H
 #define QZ_RX_FAST_DEMOD_H
 
-#include <array>
 #include <cstdint>
 
 class CRttyDemod;
@@ -42,35 +42,6 @@ struct FastDemod {
                    int32_t count, int32_t gainDb, int shift, const rxfast::FastKernels& kernels,
                    rxfast::DecodePool& pool);
 
-  // Everything of an engine's state that decoding reads or changes, so that
-  // two engines can be compared after the same stream.
-  struct State {
-    std::array<int16_t, 200> toneRing;
-    int32_t tonePos;
-    std::array<int16_t, 20> detectorRing;
-    uint32_t detectorPos;
-    int32_t stepsPerSample;
-    int32_t bitLength;
-    int32_t halfBit;
-    bool previousSpace;
-    bool previousMark;
-    bool startPending;
-    bool framingWait;
-    int32_t bitCounter;
-    int32_t edgePhase;
-    bool lastSampledSpace;
-    bool lastSampledMark;
-    int32_t bitIndex;
-    bool inCharacter;
-    bool polarity;
-    bool reverse;
-    int32_t dataBits;
-    uint32_t shiftRegister;
-
-    bool operator==(const State&) const = default;
-  };
-  static State Snapshot(const CRttyDemod& engine);
-
  private:
   // Steps the engine the reference way while its state is one the kernels do
   // not cover; returns the samples left (`samples` moves past the others).
@@ -78,8 +49,7 @@ struct FastDemod {
                          int32_t count, rxfast::Gain gain);
   // The filter histories out of the rings into `b`, and after `count`
   // samples (the last chunk `lastChunk` long) back.
-  static void LoadHistories(const SampleHistory& history, const CRttyDemod& engine,
-                            rxfast::Buffers& b);
+  static void LoadHistories(const SampleHistory& history, CRttyDemod& engine, rxfast::Buffers& b);
   static void StoreHistories(const rxfast::Buffers& b, int32_t lastChunk, int32_t count,
                              SampleHistory& history, CRttyDemod& engine);
   // One span of at most the pool's span length, filtered in pieces.
@@ -88,11 +58,8 @@ struct FastDemod {
                        rxfast::DecodePool& pool);
 
   // The bit clock over one chunk's levels (bit i of spaceBits: sample i is
-  // space), and the k steps of one sample.
+  // space).
   static void RunClock(CRttyDemod& engine, const uint64_t* spaceBits, int32_t n);
-  static void StepSample(CRttyDemod& engine, bool space, int32_t steps);
-  // The step at `space` is no edge: the previous level is set and the same.
-  static bool NoEdge(const CRttyDemod& engine, bool space);
 };
 
 #endif

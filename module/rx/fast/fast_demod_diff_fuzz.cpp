@@ -32,16 +32,16 @@ namespace {
 using Log = std::vector<unsigned>;
 Log g_reference;
 Log g_fast;
-void ReferenceWord(unsigned v) {
+void ReferenceWord(void*, unsigned v) {
   g_reference.push_back(0x10000u | v);
 }
-void ReferenceByte(unsigned v) {
+void ReferenceByte(void*, unsigned v) {
   g_reference.push_back(v);
 }
-void FastWord(unsigned v) {
+void FastWord(void*, unsigned v) {
   g_fast.push_back(0x10000u | v);
 }
-void FastByte(unsigned v) {
+void FastByte(void*, unsigned v) {
   g_fast.push_back(v);
 }
 
@@ -103,8 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   g_fast.clear();
   CRttyDemod reference;
   CRttyDemod fast;
-  reference.SetCallbacks(&ReferenceWord, &ReferenceByte);
-  fast.SetCallbacks(&FastWord, &FastByte);
+  reference.SetCallbacks(&ReferenceWord, &ReferenceByte, nullptr);
+  fast.SetCallbacks(&FastWord, &FastByte, nullptr);
   Configure(reference, h[0], rawBaud, h[3], flags);
   Configure(fast, h[0], rawBaud, h[3], flags);
   SampleHistory referenceHistory;
@@ -138,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     at += static_cast<size_t>(n);
     Check(g_fast == g_reference);
   }
-  Check(FastDemod::Snapshot(fast) == FastDemod::Snapshot(reference));
+  Check(fast.State() == reference.State());
   Check(fastHistory.ring == referenceHistory.ring && fastHistory.index == referenceHistory.index);
   return 0;
 }

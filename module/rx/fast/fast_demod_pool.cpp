@@ -176,20 +176,18 @@ void DecodePool::Work(Worker& self) {
   }
 }
 
-DecodePool* ModuleDecodePool(int32_t count) {
-  // Destroyed, its workers joined, when the module is unloaded.
-  static std::unique_ptr<DecodePool> pool;
-  static const int participants = DecodePool::ForThisMachine();
-  static bool tried = participants < 2;
-  if (!tried && count >= DecodePool::MinBlock()) {
-    tried = true;
+DecodePool* LazyDecodePool::For(int32_t count) {
+  if (count < DecodePool::MinBlock()) return nullptr;
+  if (!tried_) {
+    tried_ = true;
+    const int participants = DecodePool::ForThisMachine();
     try {
-      pool = std::make_unique<DecodePool>(participants);
+      if (participants >= 2) pool_ = std::make_unique<DecodePool>(participants);
     } catch (const std::bad_alloc&) {
       // decoded on the calling thread alone
     }
   }
-  return pool && count >= DecodePool::MinBlock() ? pool.get() : nullptr;
+  return pool_.get();
 }
 
 }  // namespace rxfast
@@ -228,7 +226,7 @@ void FastDemod::FeedSpan(SampleHistory& history, CRttyDemod& engine, const int16
   DecodePool::Job job;
   job.samples = samples;
   job.gain = gain;
-  job.polarity = engine.polarity_;
+  job.polarity = engine.Polarity();
   job.kernels = &kernels;
   job.levels = pool.Levels();
   job.pieces = pool.PiecesFor(count);

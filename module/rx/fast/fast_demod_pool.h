@@ -98,10 +98,19 @@ class DecodePool {
   alignas(64) std::atomic<bool> callerWaiting_{false};
 };
 
-// The module's pool, created on the first block of at least its MinBlock()
-// samples when this machine has more than one core; null before, or when a
-// block of `count` samples is better decoded on the calling thread.
-DecodePool* ModuleDecodePool(int32_t count);
+// A receive path's pool: made on the first block of at least MinBlock()
+// samples when this machine has more than one core, and kept until this
+// object goes (which joins its workers).
+class LazyDecodePool {
+ public:
+  // The pool for a block of `count` samples; null when such a block is
+  // better decoded on the calling thread, or there is no pool.
+  DecodePool* For(int32_t count);
+
+ private:
+  std::unique_ptr<DecodePool> pool_;
+  bool tried_ = false;
+};
 
 }  // namespace rxfast
 

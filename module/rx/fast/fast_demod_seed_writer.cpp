@@ -32,15 +32,16 @@ int main(int argc, char** argv) {
                         {6, 3, 0x32, 3, 9000}};
   uint32_t lcg = 12345;
   int index = 0;
+  Transmitter tx;  // one phase through all seeds
   for (const Seed& s : seeds) {
-    SetTxReverse((s.flags & 2) != 0);
-    SetTxPolarity((s.flags & 1) != 0);
-    SetTxDataBits(kBits[s.bitsIndex]);
-    SetTxBaud(kBauds[s.baudIndex]);
+    tx.SetReverse((s.flags & 2) != 0);
+    tx.SetPolarity((s.flags & 1) != 0);
+    tx.SetDataBits(kBits[s.bitsIndex]);
+    tx.SetBaud(kBauds[s.baudIndex]);
     std::vector<int16_t> audio;
     std::vector<int16_t> frame(4000);
     for (int f = 0; f < s.frames; ++f) {
-      const int n = TransmitCodeWord(0x5A3Cu * static_cast<unsigned>(f + 1), frame.data(), 4000);
+      const int n = tx.TransmitCodeWord(0x5A3Cu * static_cast<unsigned>(f + 1), frame.data(), 4000);
       audio.insert(audio.end(), frame.begin(), frame.begin() + n);
     }
     for (int16_t& v : audio) {

@@ -31,16 +31,16 @@ using rxfast::FastKernels;
 using Log = std::vector<std::pair<bool, unsigned>>;
 Log g_reference;
 Log g_fast;
-void ReferenceWord(unsigned v) {
+void ReferenceWord(void*, unsigned v) {
   g_reference.emplace_back(true, v);
 }
-void ReferenceByte(unsigned v) {
+void ReferenceByte(void*, unsigned v) {
   g_reference.emplace_back(false, v);
 }
-void FastWord(unsigned v) {
+void FastWord(void*, unsigned v) {
   g_fast.emplace_back(true, v);
 }
-void FastByte(unsigned v) {
+void FastByte(void*, unsigned v) {
   g_fast.emplace_back(false, v);
 }
 
@@ -76,8 +76,8 @@ class Pair {
       : kernels_(kernels), pool_(pool) {
     g_reference.clear();
     g_fast.clear();
-    reference_.SetCallbacks(&ReferenceWord, &ReferenceByte);
-    fast_.SetCallbacks(&FastWord, &FastByte);
+    reference_.SetCallbacks(&ReferenceWord, &ReferenceByte, nullptr);
+    fast_.SetCallbacks(&FastWord, &FastByte, nullptr);
     Configure(s);
   }
 
@@ -116,7 +116,7 @@ class Pair {
   // Code words, engine state and history all equal.
   void ExpectSame() const {
     EXPECT_EQ(g_fast, g_reference);
-    EXPECT_TRUE(FastDemod::Snapshot(fast_) == FastDemod::Snapshot(reference_));
+    EXPECT_TRUE(fast_.State() == reference_.State());
     EXPECT_EQ(fastHistory_.ring, referenceHistory_.ring);
     EXPECT_EQ(fastHistory_.index, referenceHistory_.index);
   }
@@ -143,10 +143,11 @@ int16_t Clip(double v) {
 // receiver expects, scaled and with Gaussian noise of deviation `noise`.
 std::vector<int16_t> Signal(const Settings& s, int frames, double scale, double noise,
                             unsigned seed) {
-  SetTxReverse(s.reverse);
-  SetTxPolarity(s.polarity);
-  SetTxDataBits(s.bits);
-  SetTxBaud(s.baud);
+  Transmitter tx;
+  tx.SetReverse(s.reverse);
+  tx.SetPolarity(s.polarity);
+  tx.SetDataBits(s.bits);
+  tx.SetBaud(s.baud);
   std::mt19937 rng(seed);
   std::normal_distribution<double> gauss(0.0, 1.0);
   std::vector<int16_t> audio;
@@ -154,7 +155,7 @@ std::vector<int16_t> Signal(const Settings& s, int frames, double scale, double 
   // Idle mark first, as a station would send.
   for (int i = 0; i < frames; ++i) {
     const unsigned code = i < 2 ? 0xFFFFu : static_cast<unsigned>(rng());
-    const int n = TransmitCodeWord(code, frame.data(), static_cast<int>(frame.size()));
+    const int n = tx.TransmitCodeWord(code, frame.data(), static_cast<int>(frame.size()));
     audio.insert(audio.end(), frame.begin(), frame.begin() + n);
   }
   for (int16_t& v : audio) v = Clip(scale * v + noise * gauss(rng));
@@ -330,7 +331,7 @@ TEST(FastDemod, EveryKernelSet) {
 // Whole decode-job blocks through the fast path allocate nothing, on the
 // calling thread alone and shared out over a pool made beforehand.
 unsigned g_counted = 0;
-void CountOnly(unsigned) {
+void CountOnly(void*, unsigned) {
   ++g_counted;
 }
 
@@ -341,7 +342,7 @@ TEST(FastDemod, AllocatesNothing) {
   for (DecodePool* shared : {static_cast<DecodePool*>(nullptr), &pool}) {
     SCOPED_TRACE(shared ? "pool" : "no pool");
     CRttyDemod engine;
-    engine.SetCallbacks(&CountOnly, &CountOnly);
+    engine.SetCallbacks(&CountOnly, &CountOnly, nullptr);
     engine.SetPolarity(s.polarity);
     engine.SetDataBits(s.bits);
     engine.SetBaud(s.baud);

@@ -42,9 +42,10 @@ CWeakRttyDemod::CWeakRttyDemod() {
   Restart();
 }
 
-void CWeakRttyDemod::SetCallbacks(CharCallback word, CharCallback byte) {
+void CWeakRttyDemod::SetCallbacks(CharCallback word, CharCallback byte, void* context) {
   word_ = word;
   byte_ = byte;
+  context_ = context;
 }
 
 void CWeakRttyDemod::SetPolarity(bool polarity) {
@@ -230,8 +231,8 @@ void CWeakRttyDemod::Commit() {
 
 void CWeakRttyDemod::Deliver(unsigned value) const {
   if (dataBits_ == 16 && value != 0xFFFF) {
-    if (word_) word_(value);
+    if (word_) word_(context_, value);
   } else if (byte_) {
-    byte_(value & 0xFF);
+    byte_(context_, value & 0xFF);
   }
 }

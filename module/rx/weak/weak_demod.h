@@ -28,7 +28,8 @@
 //  * Construction: 45.45 baud (code 455), five data bits, polarity and
 //    reverse off, no callbacks. The object keeps about 115 KB of history
 //    and tables inline; create it on the heap. Nothing is allocated after construction.
-//  * SetCallbacks(word, byte): the receivers of completed characters. A frame
+//  * SetCallbacks(word, byte, context): the receivers of completed
+//    characters, each called with `context`. A frame
 //    of 16 data bits whose value is not 0xFFFF goes to the word callback;
 //    every other frame goes to the byte callback as value & 0xFF. A callback
 //    left null drops its characters. Callbacks run inside Process or Flush and
@@ -64,6 +65,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "module/rx/decoder/decoder.h"
 #include "module/rx/weak/bit_metric.h"
 #include "module/rx/weak/frame_clock.h"
 #include "module/rx/weak/phase_reference.h"
@@ -71,8 +73,6 @@
 
 class CWeakRttyDemod {
  public:
-  using CharCallback = void (*)(unsigned value);
-
   // Length of the sample history that ProcessSample reads from.
   static constexpr int32_t kRingLength = 147;
 
@@ -80,7 +80,7 @@ class CWeakRttyDemod {
   CWeakRttyDemod(const CWeakRttyDemod&) = delete;
   CWeakRttyDemod& operator=(const CWeakRttyDemod&) = delete;
 
-  void SetCallbacks(CharCallback word, CharCallback byte);
+  void SetCallbacks(CharCallback word, CharCallback byte, void* context);
   void SetPolarity(bool polarity);
   void SetReverse(bool reverse);
   void SetDataBits(int32_t bits);
@@ -131,6 +131,7 @@ class CWeakRttyDemod {
 
   CharCallback word_ = nullptr;
   CharCallback byte_ = nullptr;
+  void* context_ = nullptr;
   bool polarity_ = false;
   bool reverse_ = false;
   int dataBits_ = 5;
@@ -153,5 +154,7 @@ class CWeakRttyDemod {
   bool predictedUsable_ = false;
   double predictedScore_ = 0.0;
 };
+
+static_assert(ReceiveDecoder<CWeakRttyDemod>);
 
 #endif

@@ -24,10 +24,10 @@ using weaktest::Keying;
 // Characters as delivered: words keep their value, bytes are tagged.
 constexpr unsigned kByteTag = 0x10000;
 std::vector<unsigned> g_received;
-void OnWord(unsigned v) {
+void OnWord(void*, unsigned v) {
   g_received.push_back(v);
 }
-void OnByte(unsigned v) {
+void OnByte(void*, unsigned v) {
   g_received.push_back(v | kByteTag);
 }
 
@@ -50,7 +50,7 @@ int BitLength(int baudCode) {
 
 std::unique_ptr<CWeakRttyDemod> MakeDemod(const Keying& k) {
   auto demod = std::make_unique<CWeakRttyDemod>();
-  demod->SetCallbacks(OnWord, OnByte);
+  demod->SetCallbacks(OnWord, OnByte, nullptr);
   demod->Reset();
   demod->SetReverse(k.reverse);
   demod->SetPolarity(k.polarity);
@@ -81,15 +81,16 @@ std::vector<unsigned> Decode(const Keying& k, const std::vector<int16_t>& sample
 // The frames as the module's transmitter sends them, between three bits of
 // silence.
 std::vector<int16_t> Transmit(const Keying& k, const std::vector<unsigned>& codes) {
-  SetTxReverse(k.reverse);
-  SetTxPolarity(k.polarity);
-  SetTxDataBits(k.dataBits);
-  SetTxBaud(k.baudCode);
+  Transmitter tx;
+  tx.SetReverse(k.reverse);
+  tx.SetPolarity(k.polarity);
+  tx.SetDataBits(k.dataBits);
+  tx.SetBaud(k.baudCode);
   const std::size_t quiet = static_cast<std::size_t>(3 * BitLength(k.baudCode));
   std::vector<int16_t> out(quiet, 0);
   int16_t frame[4000];
   for (unsigned c : codes) {
-    const int n = TransmitCodeWord(c, frame, 4000);
+    const int n = tx.TransmitCodeWord(c, frame, 4000);
     out.insert(out.end(), frame, frame + n);
   }
   out.insert(out.end(), quiet, 0);

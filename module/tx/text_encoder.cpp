@@ -1,20 +1,16 @@
-// The exports that produce audio: text to frames, and the idle signal.
+#include "module/tx/text_encoder.h"
+
 #include <cstring>
 #include <cuchar>
 #include <vector>
-
-#include "module/coding/baudot.h"
-#include "module/interface/qzmode.h"
-#include "module/interface/settings.h"
-#include "module/tx/transmitter.h"
 
 namespace {
 
 constexpr unsigned kIdleCode = 65535;  // every data bit mark: LTRS in five-bit Baudot
 
 // Sends one code word at the end of what is written so far.
-void Send(unsigned code, int16_t* samples, int capacity, int& written) {
-  written += TransmitCodeWord(code, samples + written, capacity - written);
+void Send(Transmitter& tx, unsigned code, int16_t* samples, int capacity, int& written) {
+  written += tx.TransmitCodeWord(code, samples + written, capacity - written);
 }
 
 // Converts up to `length` bytes, stopping at a zero byte, in the current
@@ -43,27 +39,26 @@ bool Widen(const char* text, int length, std::vector<char16_t>& wide) {
 
 }  // namespace
 
-extern "C" QZ_EXPORT int QZ_CALL EncodeQZDataW(int16_t* samples, int capacity, const char16_t* text,
-                                               int length) {
+int EncodeText(Transmitter& tx, const char16_t* text, int length, int32_t bits, int32_t country,
+               Shift& shift, int16_t* samples, int capacity) {
   if (length <= 0 || text == nullptr || samples == nullptr) return 0;
-  const int32_t bits = ModuleSettings().bits;
   int written = 0;
   for (int i = 0; i < length && written < capacity; ++i) {
     const char16_t unit = text[i];
     switch (bits) {
       case 16:
-        Send(unit, samples, capacity, written);
+        Send(tx, unit, samples, capacity, written);
         break;
       case 8:
-        Send(unit & 255u, samples, capacity, written);
+        Send(tx, unit & 255u, samples, capacity, written);
         break;
       case 7:
-        Send(unit & 127u, samples, capacity, written);
+        Send(tx, unit & 127u, samples, capacity, written);
         break;
       case 5: {
         uint8_t codes[3];
-        const int n = TextToBaudot(unit, codes);
-        for (int c = 0; c < n; ++c) Send(codes[c], samples, capacity, written);
+        const int n = TextToBaudot(unit, country, shift, codes);
+        for (int c = 0; c < n; ++c) Send(tx, codes[c], samples, capacity, written);
         break;
       }
       default:
@@ -73,27 +68,28 @@ extern "C" QZ_EXPORT int QZ_CALL EncodeQZDataW(int16_t* samples, int capacity, c
   return written;
 }
 
-extern "C" QZ_EXPORT int QZ_CALL EncodeQZDataA(int16_t* samples, int capacity, const char* text,
-                                               int length) {
+int EncodeNarrowText(Transmitter& tx, const char* text, int length, int32_t bits, int32_t country,
+                     Shift& shift, int16_t* samples, int capacity) {
   if (length <= 0 || text == nullptr) return 0;
   try {
     std::vector<char16_t> wide;
     if (!Widen(text, length, wide)) return 0;
-    return EncodeQZDataW(samples, capacity, wide.data(), static_cast<int>(wide.size()));
+    return EncodeText(tx, wide.data(), static_cast<int>(wide.size()), bits, country, shift, samples,
+                      capacity);
   } catch (...) {
     return 0;  // out of memory for the temporary buffer: nothing is sent
   }
 }
 
-extern "C" QZ_EXPORT int QZ_CALL GetQZTwiddle(int16_t* samples, int capacity) {
-  const RttySettings& settings = ModuleSettings();
-  if (settings.twiddle) return GenerateSteadyTone(samples, capacity);
-  if (!settings.twiddle2) return 0;
-  if (settings.bits == 5) ResetTxShift();
+int GenerateIdle(Transmitter& tx, const IdleSignal& idle, Shift& shift, int16_t* samples,
+                 int capacity) {
+  if (idle.steadyTone) return tx.GenerateSteadyTone(samples, capacity);
+  if (!idle.ltrsFrames) return 0;
+  if (idle.bits == 5) shift = Shift::Letters;
   int written = 0;
   int n = 0;
   do {
-    n = TransmitCodeWord(kIdleCode, samples + written, capacity - written);
+    n = tx.TransmitCodeWord(kIdleCode, samples + written, capacity - written);
     written += n;
     // An empty frame (bits of no length, no positions) would repeat forever.
   } while (n > 0 && written + n < capacity);

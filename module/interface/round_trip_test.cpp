@@ -1,4 +1,4 @@
-// Transmitter to receiver through the module's exports, in process: every
+// Transmitter to receiver through a module state, in process: every
 // speed, framing, polarity and bit order, decoded in blocks of several sizes.
 #include <gtest/gtest.h>
 
@@ -6,40 +6,30 @@
 #include <tuple>
 #include <vector>
 
-#include "module/coding/baudot.h"
-#include "module/interface/qzmode.h"
+#include "module/interface/module_state.h"
 #include "module/interface/settings.h"
-#include "module/interface/startup.h"
 #include "module/rx/engine/demod.h"
-#include "module/rx/receive_path.h"
-#include "testing/loaded_module.h"
 #include "testing/round_trip.h"
 
 namespace {
 
 using qztest::Decode;
-using qztest::DrainAll;
 using qztest::Encode;
 using qztest::TextFor;
 
-struct Settings {
+struct CaseSettings {
   int32_t baud;
   int32_t bits;
   bool polarity;
   bool reverse;
 };
 
-// Sets up the module in process as InitQZMode and a confirmed setup dialog
-// would, from a receive state as clean as at load time.
-class InProcessModule {
- public:
-  explicit InProcessModule(const Settings& s) {
-    // The sample history outlives engines: flush it with silence so that
-    // every case starts from the same history.
-    const std::vector<int16_t> silence(160, 0);
-    DecodeQZDataW(silence.data(), static_cast<int>(silence.size()), nullptr, 0);
-    InitQZMode(8000.0);
-    RttySettings& settings = ModuleSettings();
+// A fresh module state set up as InitQZMode over an empty store and a
+// confirmed setup dialog would.
+struct InProcessModule : ModuleState {
+  explicit InProcessModule(const CaseSettings& s) {
+    RttySettings settings =
+        ReadRttySettings([](const char*, int32_t fallback) { return fallback; });
     settings.baud = s.baud;
     settings.bits = s.bits;
     settings.polarity = s.polarity;
@@ -48,15 +38,8 @@ class InProcessModule {
     settings.twiddle2 = true;
     settings.gain = 0;
     settings.country = 0;
-    ApplySettings(ModuleEngine(), settings);
-    DrainAll();
-    SetRxShift(Shift::Letters);
-    ResetTxShift();
+    Init(settings);
   }
-  ~InProcessModule() { DrainAll(); }
-
- private:
-  qztest::ScopedRegistryDir registry_;
 };
 
 // The decoded text must be exactly the sent text: the idle signal around it
@@ -77,11 +60,11 @@ TEST_P(RoundTrip, TextComesBack) {
   const auto [baud, bits, polarity, reverse] = GetParam();
   InProcessModule module({baud, bits, polarity, reverse});
   const std::u16string sent = TextFor(bits);
-  const std::vector<int16_t> audio = Encode(sent);
+  const std::vector<int16_t> audio = Encode(module, sent);
   ASSERT_FALSE(audio.empty());
   const auto [block, capacity] = qztest::FeedingFor(GetParam());
   SCOPED_TRACE("blocks of " + std::to_string(block) + ", capacity " + std::to_string(capacity));
-  ExpectReceived(Decode(audio, block, capacity), sent, baud);
+  ExpectReceived(Decode(module, audio, block, capacity), sent, baud);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllSettings, RoundTrip, qztest::AllSettingsCases(),
@@ -92,9 +75,9 @@ TEST(RoundTripTiming, FortyFiveAndFortyFivePointFourFiveShareOneClock) {
   for (auto [tx, rx] : {std::pair{455, 450}, std::pair{450, 455}}) {
     for (int32_t bits : {5, 8}) {
       InProcessModule module({tx, bits, true, false});
-      ModuleEngine()->SetBaud(rx);
+      module.Engine()->SetBaud(rx);
       const std::u16string sent = TextFor(bits);
-      ExpectReceived(Decode(Encode(sent), 8000, 4096), sent, rx);
+      ExpectReceived(Decode(module, Encode(module, sent), 8000, 4096), sent, rx);
     }
   }
 }
@@ -106,18 +89,18 @@ TEST(RoundTripQueues, SixteenBitIdleFramesStayInvisibleInAByteFraming) {
   InProcessModule module({1500, 16, false, false});
   const std::u16string sent = u"\u0416\u0416";
   std::vector<int16_t> block(16000);
-  const int idle = GetQZTwiddle(block.data(), 5000);  // whole frames of 998 samples
+  const int idle = module.Idle(block.data(), 5000);  // whole frames of 998 samples
   ASSERT_EQ(idle % 998, 0);
   std::vector<int16_t> audio(block.begin(), block.begin() + idle);
-  const std::vector<int16_t> text = Encode(sent);
+  const std::vector<int16_t> text = Encode(module, sent);
   audio.insert(audio.end(), text.begin(), text.end());
   audio.resize(audio.size() + 400);  // silence (mark) flushes the last stop bit through the filters
-  EXPECT_EQ(Decode(audio, 8000, 4096), sent);
+  EXPECT_EQ(Decode(module, audio, 8000, 4096), sent);
   // The lead-in above, plus the eight-frame lead-in and tail that Encode adds.
-  EXPECT_EQ(ModuleQueues().ByteCount(), idle / 998 + 2 * 8);
-  ModuleSettings().bits = 8;
-  EXPECT_EQ(Decode({}, 8000, 4096), u"");
-  EXPECT_EQ(ModuleQueues().ByteCount(), 0);
+  EXPECT_EQ(module.Queues().ByteCount(), idle / 998 + 2 * 8);
+  module.Settings().bits = 8;
+  EXPECT_EQ(Decode(module, {}, 8000, 4096), u"");
+  EXPECT_EQ(module.Queues().ByteCount(), 0);
 }
 
 TEST(RoundTripGain, GainBringsAWeakSignalBack) {
@@ -130,10 +113,10 @@ TEST(RoundTripGain, GainBringsAWeakSignalBack) {
   for (const Case& c : {Case{0, false}, Case{19, true}, Case{25, true}}) {
     InProcessModule module({455, 8, false, false});
     const std::u16string sent = u"weak signal";
-    std::vector<int16_t> audio = Encode(sent);
+    std::vector<int16_t> audio = Encode(module, sent);
     for (int16_t& s : audio) s = static_cast<int16_t>(s / 64);
-    ModuleSettings().gain = c.gain;
-    const std::u16string got = Decode(audio, 8000, 4096);
+    module.Settings().gain = c.gain;
+    const std::u16string got = Decode(module, audio, 8000, 4096);
     if (c.decoded) {
       ExpectReceived(got, sent, 455);
     } else {
