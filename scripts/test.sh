@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Runs the whole suite: the normal build, the same tests under AddressSanitizer
-# and UndefinedBehaviorSanitizer, then each fuzz target for a bounded time.
+# Runs the whole suite: the normal build, the release build, the same tests
+# under AddressSanitizer and UndefinedBehaviorSanitizer, then each fuzz target
+# for a bounded time. Each build's tests include installing it and building an
+# outside module against the installed tree.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -9,6 +11,10 @@ scripts/setup.sh
 echo "== build and test"
 scripts/build.sh build
 ctest --test-dir build --output-on-failure -j "$(nproc)"
+
+echo "== build and test the release build (warnings as errors here too)"
+scripts/build.sh build-release --preset=release -DQZ_WERROR=ON
+ctest --test-dir build-release --output-on-failure -j "$(nproc)"
 
 echo "== build and test with ASan+UBSan"
 scripts/build.sh build-asan --preset=asan
