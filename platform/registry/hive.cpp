@@ -152,9 +152,9 @@ int HexDigit(char c) {
   return -1;
 }
 
-// Parses 1..maxDigits hex digits making up all of `s`.
-bool ParseHexNumber(std::string_view s, size_t maxDigits, uint32_t* out) {
-  if (s.empty() || s.size() > maxDigits) return false;
+// Parses minDigits..maxDigits hex digits making up all of `s`.
+bool ParseHexNumber(std::string_view s, size_t minDigits, size_t maxDigits, uint32_t* out) {
+  if (s.size() < minDigits || s.size() > maxDigits) return false;
   uint32_t value = 0;
   for (char c : s) {
     int d = HexDigit(c);
@@ -284,7 +284,8 @@ class Parser {
     }
     if (s.starts_with("dword:")) {
       uint32_t v;
-      if (!ParseHexNumber(s.substr(6), 8, &v)) return Fail("bad dword data");
+      // Exactly eight digits, as written: a shorter run is a value cut off.
+      if (!ParseHexNumber(s.substr(6), 8, 8, &v)) return Fail("bad dword data");
       key->SetValue(name, kTypeDword,
                     {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
                      static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)});
@@ -296,7 +297,7 @@ class Parser {
       s.remove_prefix(4);
     } else if (s.starts_with("hex(")) {
       size_t close = s.find("):");
-      if (close == std::string_view::npos || !ParseHexNumber(s.substr(4, close - 4), 8, &type)) {
+      if (close == std::string_view::npos || !ParseHexNumber(s.substr(4, close - 4), 1, 8, &type)) {
         return Fail("bad hex type");
       }
       s.remove_prefix(close + 2);
@@ -323,7 +324,8 @@ class Parser {
     while (true) {
       size_t comma = rest.find(',');
       uint32_t byte;
-      if (!ParseHexNumber(TrimRight(TrimLeft(rest.substr(0, comma))), 2, &byte)) {
+      // Two digits to a byte: a single one is a byte cut off.
+      if (!ParseHexNumber(TrimRight(TrimLeft(rest.substr(0, comma))), 2, 2, &byte)) {
         return Fail("bad hex byte");
       }
       data->push_back(static_cast<uint8_t>(byte));

@@ -15,7 +15,10 @@
 // `dword:` only for REG_DWORD data of exactly 4 bytes; everything else is
 // written as `hex:` (REG_BINARY) or `hex(N):` with N the type code in hex, so
 // that every value keeps its type code and its exact bytes. `@` names the
-// unnamed value. Long hex data wraps with a trailing backslash.
+// unnamed value. Long hex data wraps with a trailing backslash. Reading is as
+// strict about the digits: a `dword:` has exactly eight, a hex byte two, so
+// that a value cut off mid-token makes the hive unparsable instead of reading
+// as a shorter value.
 #ifndef QZ_PLATFORM_REGISTRY_HIVE_H
 #define QZ_PLATFORM_REGISTRY_HIVE_H
 

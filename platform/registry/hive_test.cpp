@@ -106,9 +106,9 @@ TEST(HiveText, AcceptsTheUsualVariantsOfTheFormat) {
       "\xEF\xBB\xBFWindows Registry Editor Version 5.00\r\n\r\n; note\r\n"
       "[HKEY_LOCAL_MACHINE\\Software\\A]\r\n\"Bin\"=hex:0a,bc,01\r\n\"N\"=dword:000000ff\r\n"
       "\"T\"=\"x\"\r\n",
-      // short and upper-case hex, hex(3) for binary, a wrapped line, a lower-case root
+      // upper-case hex, hex(3) for binary, a wrapped line, a lower-case root
       "Windows Registry Editor Version 5.00\n[hkey_local_machine\\Software\\A]\n"
-      "\"Bin\"=hex(3):A,BC,\\\n   1\n\"N\"=dword:FF\n\"T\"=\"x\"\n",
+      "\"Bin\"=hex(3):0A,BC,\\\n   01\n\"N\"=dword:000000FF\n\"T\"=\"x\"\n",
       // the same key in two sections, a value written twice (the last one wins),
       // no blank lines, spaces around the bytes and at line ends
       "Windows Registry Editor Version 5.00\n[HKEY_LOCAL_MACHINE\\Software\\A]\n"
@@ -140,6 +140,11 @@ TEST(HiveText, RefusesWhatItCannotReadLosslessly) {
       h + "[HKEY_LOCAL_MACHINE\\Software\\\\A]\n",
       h + "[HKEY_LOCAL_MACHINE\\Software\n",
       k + "\"Baud\"=dword:000000001\n",
+      k + "\"Baud\"=dword:000001\n",  // cut off: a dword is eight digits
+      k + "\"Baud\"=dword:FF\n",
+      k + "\"Baud\"=hex:01,0\n",  // cut off: a byte is two digits
+      k + "\"Baud\"=hex:a\n",
+      k + "\"Baud\"=hex:01,\\\n  2\n",
       k + "\"Baud\"=dword:\n",
       k + "\"Baud\"=dword:12g\n",
       k + "\"Baud\"=-\n",

@@ -274,14 +274,21 @@ TEST_F(RegistryTest, BadNamesAndArgumentsAreRefused) {
 
 TEST_F(RegistryTest, AnUnparsableHiveIsNeverWritten) {
   const std::string garbage = "this is not a hive\n\x01\x02\xff[[[\n";
-  WriteText(System(), garbage);
   Handle out;
   Key* root = RootKey(Root::LocalMachine);
-  EXPECT_EQ(OpenKey(root, "Software", Access::Read, out.out()), Status::BadHive);
-  EXPECT_EQ(OpenKey(root, "Software", Access::ReadWrite, out.out()), Status::BadHive);
-  EXPECT_EQ(CreateKey(root, "Software\\Korvalin", out.out()), Status::BadHive);
-  EXPECT_EQ(DeleteTree(root, "Software\\Korvalin"), Status::BadHive);
-  EXPECT_EQ(ReadText(System()), garbage);
+  // A value cut off mid-token makes the whole hive unparsable: no write
+  // stores the shortened value.
+  const std::string cutOff =
+      "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\Software]\n"
+      "\"Baud\"=dword:000001\n";
+  for (const std::string& text : {garbage, cutOff}) {
+    WriteText(System(), text);
+    EXPECT_EQ(OpenKey(root, "Software", Access::Read, out.out()), Status::BadHive);
+    EXPECT_EQ(OpenKey(root, "Software", Access::ReadWrite, out.out()), Status::BadHive);
+    EXPECT_EQ(CreateKey(root, "Software\\Korvalin", out.out()), Status::BadHive);
+    EXPECT_EQ(DeleteTree(root, "Software\\Korvalin"), Status::BadHive);
+    EXPECT_EQ(ReadText(System()), text);
+  }
 
   // A key opened while the hive was sound cannot write into it once it is damaged.
   WriteText(System(), "");
