@@ -261,6 +261,15 @@ Status EnumValues(Key* key, std::vector<std::string>* names) {
   return Status::Ok;
 }
 
+bool ValidValueName(const std::string& name) {
+  return detail::ValidValueName(name);
+}
+
+bool ValidSubKey(const std::string& subKey) {
+  std::vector<std::string> segments;
+  return SplitSubKey(subKey, &segments);
+}
+
 std::string HivePath(Root root) {
   return HiveFile::For(root).path;
 }

@@ -66,6 +66,12 @@ Status EnumValues(Key* key, std::vector<std::string>* names);
 // Deletes a sub-key with everything below it, in one atomic change.
 Status DeleteTree(Key* parent, const std::string& subKey);
 
+// Whether a name may be stored, for tools that check their input first: a
+// value name of at most 16383 bytes without control characters; a sub-key
+// path whose every level is as above (an empty path names the root).
+bool ValidValueName(const std::string& name);
+bool ValidSubKey(const std::string& subKey);
+
 // The file that holds a hive (for messages about it).
 std::string HivePath(Root root);
 // A short English description of a status, for messages.

@@ -148,6 +148,14 @@ Options ParseArgs(int argc, char** argv) {
       Syntax("unexpected argument \"" + a + "\"");
     }
   }
+  // Names the hives cannot hold are refused before any hive is touched, so
+  // that the message names the cause (and shows no control characters).
+  if (!reg::ValidSubKey(opt.key.subKey)) {
+    Fail("Invalid key name: each level is 1 to 255 bytes without control characters.");
+  }
+  if (opt.value && !reg::ValidValueName(*opt.value)) {
+    Fail("Invalid value name: a name is at most 16383 bytes without control characters.");
+  }
   if (opt.allValues && opt.value) Syntax("/va cannot be combined with /v or /ve");
   if (opt.verb == "ADD" && !opt.value && (opt.type || opt.data || opt.separator)) {
     Syntax("/t, /d and /s need /v or /ve");
@@ -159,8 +167,15 @@ Options ParseArgs(int argc, char** argv) {
   switch (status) {
     case reg::Status::NotFound:
       Fail("The system was unable to find the specified registry key or value.");
-    case reg::Status::AccessDenied:
-      Fail("Access is denied: " + reg::HivePath(key.root) + " may not be written.");
+    case reg::Status::AccessDenied: {
+      // Refused for lack of rights: the hive cannot even be read, or only
+      // not written.
+      const std::string hive = reg::HivePath(key.root);
+      if (access(hive.c_str(), R_OK) != 0 && errno == EACCES) {
+        Fail("Access is denied: " + hive + " cannot be read.");
+      }
+      Fail("Access is denied: " + hive + " may not be written.");
+    }
     case reg::Status::BadHive:
       Fail(reg::HivePath(key.root) + " cannot be parsed; it was left unchanged.");
     default:

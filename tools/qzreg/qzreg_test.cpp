@@ -1,5 +1,6 @@
 // qzreg end to end: the built tool run in a private registry directory.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,12 +29,21 @@ std::string Drain(int fd) {
   return text;
 }
 
-Result Qzreg(std::vector<std::string> args, const std::string& input = "") {
+// The exit status of a run that could not drop root's rights.
+constexpr int kStillPrivileged = 125;
+
+// Runs qzreg; `unprivileged`: as the user 65534 when run as root, since
+// permissions do not stop root.
+Result Qzreg(std::vector<std::string> args, const std::string& input = "",
+             bool unprivileged = false) {
   std::string tool = qztest::BinDir() + "/qzreg";
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return {};
   pid_t pid = fork();
   if (pid == 0) {
+    if (unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+      _exit(kStillPrivileged);
+    }
     dup2(in[0], 0);
     dup2(out[1], 1);
     dup2(err[1], 2);
@@ -241,6 +251,49 @@ TEST_F(QzregTest, ErrorsAreOneLineAndChangeNothing) {
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << shown << "-> " << r.err;
     EXPECT_EQ(ReadText(System()), before) << shown;
   }
+}
+
+TEST_F(QzregTest, MessagesNameTheCause) {
+  ASSERT_EQ(Qzreg({"add", kRtty, "/v", "Baud", "/t", "REG_DWORD", "/d", "455", "/f"}).code, 0);
+  const std::string before = ReadText(System());
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::string badValue =
+      "ERROR: Invalid value name: a name is at most 16383 bytes without control characters.\n";
+  const std::string badKey =
+      "ERROR: Invalid key name: each level is 1 to 255 bytes without control characters.\n";
+  const Case cases[] = {
+      {{"add", kRtty, "/v", "new\nline", "/d", "1", "/f"}, badValue},
+      {{"add", kRtty, "/v", "a\tb", "/d", "1", "/f"}, badValue},
+      {{"add", kRtty, "/v", "a\rb", "/d", "1", "/f"}, badValue},
+      {{"add", kRtty, "/v", std::string(16384, 'v'), "/d", "1", "/f"}, badValue},
+      {{"query", kRtty, "/v", "a\tb"}, badValue},
+      {{"delete", kRtty, "/v", "a\nb", "/f"}, badValue},
+      {{"add", kRtty + "\\a\tb", "/f"}, badKey},
+      {{"add", kRtty + "\\\\Empty", "/f"}, badKey},
+      {{"query", kRtty + "\\a\nb"}, badKey},
+  };
+  for (const Case& c : cases) {
+    Result r = Qzreg(c.args);
+    EXPECT_EQ(r.code, 1) << c.args[0] << " " << c.args[1];
+    EXPECT_EQ(r.err, c.message) << c.args[0] << " " << c.args[1];
+    EXPECT_EQ(ReadText(System()), before);
+  }
+}
+
+TEST_F(QzregTest, AnUnreadableHiveIsSaidToBeUnreadable) {
+  ASSERT_EQ(Qzreg({"add", kRtty, "/v", "Baud", "/t", "REG_DWORD", "/d", "455", "/f"}).code, 0);
+  // The directory may be entered by anyone, the hive read by no one.
+  ASSERT_EQ(chmod(dir_.path().c_str(), 0711), 0);
+  ASSERT_EQ(chmod(System().c_str(), 0), 0);
+  Result r = Qzreg({"query", kRtty}, "", true);
+  chmod(System().c_str(), 0600);
+  chmod(dir_.path().c_str(), 0700);
+  if (r.code == kStillPrivileged) GTEST_SKIP() << "permissions do not bind here";
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, "ERROR: Access is denied: " + System() + " cannot be read.\n");
 }
 
 TEST_F(QzregTest, ADamagedHiveIsNamedAndLeftAlone) {
