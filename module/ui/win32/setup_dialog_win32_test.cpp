@@ -314,7 +314,7 @@ TEST(ToolbarWin32, OneButtonWhoseClickReachesTheParentAsTheToolbarCommand) {
   ASSERT_EQ(SendMessageW(toolbar, TB_BUTTONCOUNT, 0, 0), 1);
   TBBUTTON button{};
   SendMessageW(toolbar, TB_GETBUTTON, 0, reinterpret_cast<LPARAM>(&button));
-  EXPECT_EQ(button.idCommand, static_cast<int>(kQZToolbarCommand));
+  EXPECT_EQ(button.idCommand, static_cast<int>(QZ_TOOLBAR_COMMAND));
 
   RECT r;
   SendMessageW(toolbar, TB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&r));
@@ -322,7 +322,7 @@ TEST(ToolbarWin32, OneButtonWhoseClickReachesTheParentAsTheToolbarCommand) {
   g_commands.clear();
   SendMessageW(toolbar, WM_LBUTTONDOWN, MK_LBUTTON, at);
   SendMessageW(toolbar, WM_LBUTTONUP, 0, at);
-  EXPECT_EQ(g_commands, std::vector<int>{static_cast<int>(kQZToolbarCommand)});
+  EXPECT_EQ(g_commands, std::vector<int>{static_cast<int>(QZ_TOOLBAR_COMMAND)});
   DestroyWindow(parent);
 }
 

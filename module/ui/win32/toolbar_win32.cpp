@@ -60,7 +60,7 @@ HWND MakeToolbarWin32(HWND parent, unsigned style, unsigned id) {
   if (!image) return nullptr;
   TBBUTTON button{};
   button.iBitmap = 0;
-  button.idCommand = static_cast<int>(kQZToolbarCommand);
+  button.idCommand = static_cast<int>(QZ_TOOLBAR_COMMAND);
   button.fsState = TBSTATE_ENABLED;
   button.fsStyle = BTNS_BUTTON;
   // The bitmap goes into the toolbar's own image list; the handle passed is

@@ -1,5 +1,5 @@
 // The module's toolbar on Windows: a stock toolbar with one button whose
-// command is kQZToolbarCommand, handed to the host as a child window of its
+// command is QZ_TOOLBAR_COMMAND, handed to the host as a child window of its
 // dialog. Its clicks reach the host as WM_COMMAND from the toolbar.
 #ifndef QZ_UI_WIN32_TOOLBAR_WIN32_H
 #define QZ_UI_WIN32_TOOLBAR_WIN32_H
