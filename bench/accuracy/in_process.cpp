@@ -86,7 +86,8 @@ std::vector<int16_t> EncodeTransmission(std::u16string_view text, int baudCode, 
   };
   idle(8000);
   for (char16_t c : text) {
-    Append(out, block.data(), EncodeText(tx, &c, 1, 5, 0, shift, block.data(), 16000), level);
+    Append(out, block.data(), EncodeText(tx, &c, 1, {5, 0, false, shift}, block.data(), 16000),
+           level);
   }
   idle(8000);
   idle(8000);

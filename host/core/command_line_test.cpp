@@ -65,8 +65,8 @@ class CommandLineTest : public ::testing::Test {
   Outcome Run(const std::vector<std::string>& args, const std::string& input = {},
               const std::string& cwd = {}) {
     scratch_.Write("stdin", input);
-    std::string command = shellSetup_ + "cd " + Quote(cwd.empty() ? work_.path() : cwd) +
-                          " && " + Quote(qztest::BinDir() + "/qzbench");
+    std::string command = shellSetup_ + "cd " + Quote(cwd.empty() ? work_.path() : cwd) + " && " +
+                          Quote(qztest::BinDir() + "/qzbench");
     for (const std::string& a : args) command += " " + Quote(a);
     command += " <" + Quote(scratch_.File("stdin")) + " >" + Quote(scratch_.File("out")) + " 2>" +
                Quote(scratch_.File("err"));
@@ -236,6 +236,22 @@ TEST_F(CommandLineTest, PeerTransmissionDecodesExactlyWithTheDefaults) {
   const Outcome d = Run({"decode", wav}, {}, qztest::BinDir());
   EXPECT_EQ(d.status, 0) << d.err;
   EXPECT_EQ(d.out, text);
+}
+
+// Most receivers in use return to letters after every space: with
+// UnshiftOnSpace the module's transmission reads right on the peer's.
+TEST_F(CommandLineTest, PeerReceiverReadsTheUnshiftOnSpaceTransmissionExactly) {
+  const std::string minimodem = OnPath("minimodem");
+  if (minimodem.empty()) GTEST_SKIP() << "minimodem is not installed";
+  StoreModuleSetting("UnshiftOnSpace", 1);
+  const std::string text = "UR RST 599 599 NR 001 73";
+  const std::string wav = work_.File("usos.wav");
+  const Outcome e = Run({"encode", "-o", wav, text}, {}, qztest::BinDir());
+  ASSERT_EQ(e.status, 0) << e.err;
+  const std::string receive = Quote(minimodem) + " --rx" + kPeerMode + " -q -f " + Quote(wav) +
+                              " >" + Quote(scratch_.File("peer.out")) + " 2>/dev/null";
+  ASSERT_EQ(std::system(receive.c_str()), 0) << receive;
+  EXPECT_EQ(ReadBytes(scratch_.File("peer.out")), text);
 }
 
 TEST_F(CommandLineTest, WindowWithoutDisplayExplainsItselfInOneLine) {

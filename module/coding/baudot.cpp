@@ -57,7 +57,8 @@ bool FirstPosition(const baudot::CodeTable& table, char16_t base, unsigned code,
 
 }  // namespace
 
-int TextToBaudot(char16_t ch, int32_t country, Shift& shift, uint8_t codes[3]) {
+int TextToBaudot(char16_t ch, int32_t country, bool unshiftOnSpace, Shift& shift,
+                 uint8_t codes[3]) {
   const Variant v = baudot::VariantFor(country);
   char32_t n = ch;
   switch (n) {
@@ -71,6 +72,7 @@ int TextToBaudot(char16_t ch, int32_t country, Shift& shift, uint8_t codes[3]) {
       return 1;
     case u' ':
       codes[0] = baudot::kSpace;
+      if (unshiftOnSpace) shift = Shift::Letters;
       return 1;
     default:
       break;

@@ -8,8 +8,10 @@ enum class Shift { Letters, Figures };
 
 // Converts one UTF-16 unit into 0..3 code words (a doubled shift code and the
 // character's code) under the variant `country` and the transmit shift
-// `shift`, which it updates. Returns the number of codes written to `codes`.
-int TextToBaudot(char16_t ch, int32_t country, Shift& shift, uint8_t codes[3]);
+// `shift`, which it updates. With `unshiftOnSpace` a space sent returns it to
+// letters, as receivers that unshift on space assume, so figures after a
+// space go out behind FIGS again. Returns the number of codes written.
+int TextToBaudot(char16_t ch, int32_t country, bool unshiftOnSpace, Shift& shift, uint8_t codes[3]);
 
 // Converts one received code byte (its low five bits) under the variant
 // `country` and the receive shift `shift`, which it updates: shift codes

@@ -25,16 +25,18 @@ class Baudot : public ::testing::Test {
     tx_ = L;
     if (from == F) {
       uint8_t codes[3];
-      TextToBaudot(u'1', country_, tx_, codes);  // any figure puts the sender into figures
+      TextToBaudot(u'1', country_, false, tx_, codes);  // any figure puts the sender into figures
     }
     EXPECT_EQ(tx_, from);
     uint8_t codes[3] = {0xEE, 0xEE, 0xEE};
-    const int n = TextToBaudot(ch, country_, tx_, codes);
+    const int n = TextToBaudot(ch, country_, unshift_, tx_, codes);
     EXPECT_GE(n, 0);
     EXPECT_LE(n, 3);
     return std::vector<int>(codes, codes + n);
   }
-  int Send(char16_t ch, uint8_t codes[3]) { return TextToBaudot(ch, country_, tx_, codes); }
+  int Send(char16_t ch, uint8_t codes[3]) {
+    return TextToBaudot(ch, country_, unshift_, tx_, codes);
+  }
 
   // The character a code yields (kNone for none).
   char16_t Decode(unsigned code) {
@@ -152,6 +154,40 @@ TEST_F(Baudot, TextContinuesTheShiftOfTheCallBefore) {
   EXPECT_EQ(tx_, F);
   tx_ = L;
   EXPECT_EQ(tx_, L);
+}
+
+TEST_F(Baudot, UnshiftOnSpaceSenderAssumesLettersAfterEachSpace) {
+  // ITA2: 9 = 24, 7 = 7, A = 3, FIGS = 27, LTRS = 31, space = 4, CR = 8.
+  struct Case {
+    const char* what;
+    bool unshift;
+    std::u16string text;
+    std::vector<int> codes;
+    Shift after;
+  };
+  const Case cases[] = {
+      {"off: FIGS once", false, u"9 7", {27, 27, 24, 4, 7}, F},
+      {"on: FIGS again after the space", true, u"9 7", {27, 27, 24, 4, 27, 27, 7}, F},
+      {"on: letters after the space need no LTRS", true, u"9 A", {27, 27, 24, 4, 3}, L},
+      {"off: letters after the space take LTRS", false, u"9 A", {27, 27, 24, 4, 31, 31, 3}, L},
+      {"on: a space alone returns to letters", true, u"9 ", {27, 27, 24, 4}, L},
+      {"on: carriage return keeps figures", true, u"9\r7", {27, 27, 24, 8, 7}, F},
+      {"on: letters stay letters", true, u"A A", {3, 4, 3}, L},
+  };
+  country_ = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    unshift_ = c.unshift;
+    tx_ = L;
+    std::vector<int> sent;
+    for (char16_t ch : c.text) {
+      uint8_t codes[3];
+      const int n = Send(ch, codes);
+      sent.insert(sent.end(), codes, codes + n);
+    }
+    EXPECT_EQ(sent, c.codes);
+    EXPECT_EQ(Name(tx_), Name(c.after));
+  }
 }
 
 // What each code yields: letters in the Latin, Cyrillic and Greek variants, and

@@ -87,21 +87,29 @@ TEST_F(DecoderChoice, SwitchingAtInitKeepsQueuedCharacters) {
   EXPECT_EQ(Decode(module, {}), sent);
 }
 
-TEST_F(DecoderChoice, UnshiftOnSpaceActsWithEitherDecoder) {
-  // The transmitter sends FIGS once for "599 73": a receiver that unshifts on
-  // the space reads the 7 and the 3 as the letters on their keys.
+TEST_F(DecoderChoice, UnshiftOnSpaceActsWithEitherDecoderAndInTheSender) {
+  // Without the setting the sender sends FIGS once for "599 73", and a
+  // receiver that unshifts on the space reads the 7 and the 3 as the letters
+  // on their keys. With it the sender puts FIGS again after the space, which
+  // either receiver reads right.
   const struct {
-    int32_t decoder, unshift;
+    int32_t decoder, sendUnshift, receiveUnshift;
     const char16_t* expected;
   } cases[] = {
-      {0, 0, u"599 73"}, {0, 1, u"599 UE"}, {0, 2, u"599 73"},
-      {1, 0, u"599 73"}, {1, 1, u"599 UE"}, {1, -1, u"599 73"},
+      {0, 0, 0, u"599 73"}, {0, 0, 1, u"599 UE"},  {0, 0, 2, u"599 73"}, {0, 1, 1, u"599 73"},
+      {0, 1, 0, u"599 73"}, {1, 0, 0, u"599 73"},  {1, 0, 1, u"599 UE"}, {1, 0, -1, u"599 73"},
+      {1, 1, 1, u"599 73"}, {1, -1, 1, u"599 UE"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "Decoder " << c.decoder << ", UnshiftOnSpace " << c.unshift);
-    ModuleState module;
-    Start(module, {{"Polarity", 0}, {"Decoder", c.decoder}, {"UnshiftOnSpace", c.unshift}});
-    EXPECT_EQ(Decode(module, Encode(module, u"599 73")), c.expected);
+    SCOPED_TRACE(testing::Message()
+                 << "Decoder " << c.decoder << ", UnshiftOnSpace " << c.sendUnshift << " sending, "
+                 << c.receiveUnshift << " receiving");
+    ModuleState sender;
+    Start(sender, {{"Polarity", 0}, {"UnshiftOnSpace", c.sendUnshift}});
+    ModuleState receiver;
+    Start(receiver,
+          {{"Polarity", 0}, {"Decoder", c.decoder}, {"UnshiftOnSpace", c.receiveUnshift}});
+    EXPECT_EQ(Decode(receiver, Encode(sender, u"599 73")), c.expected);
   }
 }
 

@@ -1,7 +1,8 @@
 // Decoder and UnshiftOnSpace at their defaults leave the module as it was:
-// the same audio gives the same text whether the two values are missing or
-// stored with their default (or another non-selecting) value. Each run loads
-// the module afresh, so nothing carries over from one run to the next.
+// the same audio gives the same text, and the same text the same audio,
+// whether the two values are missing or stored with their default (or
+// another non-selecting) value. Each run loads the module afresh, so nothing
+// carries over from one run to the next.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,11 +32,11 @@ void PutDword(const std::string& name, uint32_t v) {
   reg::CloseKey(key);
 }
 
-// The transmission of `text` at the default settings, as the bench sends it,
-// with deterministic noise strong enough that the engine makes errors: the
-// text then depends on every detail of how it decodes.
-std::vector<int16_t> NoisyTransmission(const std::u16string& text) {
+// The transmission of `text` by a freshly loaded module started on `stored`,
+// as the bench sends it.
+std::vector<int16_t> Transmission(const Stored& stored, const std::u16string& text) {
   qztest::ScopedRegistryDir registry;
+  for (const auto& [name, value] : stored) PutDword(name, value);
   qztest::LoadedModule module;
   module.Get<PFN_InitQZMode>("InitQZMode")(8000.0);
   auto twiddle = module.Get<PFN_GetQZTwiddle>("GetQZTwiddle");
@@ -46,6 +47,14 @@ std::vector<int16_t> NoisyTransmission(const std::u16string& text) {
   for (int i = 0; i < 2; ++i) append(twiddle(block.data(), kBlock));
   for (char16_t c : text) append(encode(block.data(), kBlock, &c, 1));
   for (int i = 0; i < 5; ++i) append(twiddle(block.data(), kBlock));
+  return audio;
+}
+
+// The transmission at the default settings with deterministic noise strong
+// enough that the engine makes errors: the text then depends on every detail
+// of how it decodes.
+std::vector<int16_t> NoisyTransmission(const std::u16string& text) {
+  std::vector<int16_t> audio = Transmission({}, text);
   uint32_t state = 12345;
   for (int16_t& s : audio) {
     int32_t noise = 0;
@@ -106,6 +115,16 @@ TEST(DecoderDefaults, StoredDefaultsDecodeExactlyAsMissingOnes) {
       EXPECT_NE(got, missing);
     }
   }
+}
+
+TEST(DecoderDefaults, UnshiftOnSpaceOtherThanOneSendsTheSameAudio) {
+  const std::u16string text = u"UR RST 599 599 NR 001 73 DE K1ABC";
+  const std::vector<int16_t> missing = Transmission({}, text);
+  ASSERT_FALSE(missing.empty());
+  for (uint32_t stored : {0u, 2u, 0xFFFFFFFFu}) {
+    EXPECT_EQ(Transmission({{"UnshiftOnSpace", stored}}, text), missing) << stored;
+  }
+  EXPECT_NE(Transmission({{"UnshiftOnSpace", 1}}, text), missing);
 }
 
 }  // namespace

@@ -32,6 +32,11 @@ void Apply(T* decoder, const RttySettings& s) {
   decoder->SetBaud(s.baud);
 }
 
+// How the encode calls turn text into code words under the settings.
+TextFraming FramingOf(const RttySettings& s, Shift& txShift) {
+  return {s.bits, s.country, s.unshiftOnSpace, txShift};
+}
+
 }  // namespace
 
 ModuleState::ModuleState() = default;
@@ -66,13 +71,11 @@ void ModuleState::Commit(const RttySettings& values, const StoredIntWriter& writ
 }
 
 int ModuleState::EncodeW(int16_t* samples, int capacity, const char16_t* text, int length) {
-  return EncodeText(tx_, text, length, settings_.bits, settings_.country, txShift_, samples,
-                    capacity);
+  return EncodeText(tx_, text, length, FramingOf(settings_, txShift_), samples, capacity);
 }
 
 int ModuleState::EncodeA(int16_t* samples, int capacity, const char* text, int length) {
-  return EncodeNarrowText(tx_, text, length, settings_.bits, settings_.country, txShift_, samples,
-                          capacity);
+  return EncodeNarrowText(tx_, text, length, FramingOf(settings_, txShift_), samples, capacity);
 }
 
 int ModuleState::Idle(int16_t* samples, int capacity) {

@@ -19,7 +19,7 @@ struct RttySettings {
   int32_t gain = 0;                        // receive gain in dB
   int32_t country = 0;                     // five-bit code variant, 0..9
   RxDecoder decoder = RxDecoder::kEngine;  // chosen at InitQZMode
-  bool unshiftOnSpace = false;             // a received space returns to letters
+  bool unshiftOnSpace = false;             // a space, sent or received, returns to letters
 };
 
 // The registry section and the names of the stored values.

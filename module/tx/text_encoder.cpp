@@ -39,13 +39,13 @@ bool Widen(const char* text, int length, std::vector<char16_t>& wide) {
 
 }  // namespace
 
-int EncodeText(Transmitter& tx, const char16_t* text, int length, int32_t bits, int32_t country,
-               Shift& shift, int16_t* samples, int capacity) {
+int EncodeText(Transmitter& tx, const char16_t* text, int length, const TextFraming& framing,
+               int16_t* samples, int capacity) {
   if (length <= 0 || text == nullptr || samples == nullptr) return 0;
   int written = 0;
   for (int i = 0; i < length && written < capacity; ++i) {
     const char16_t unit = text[i];
-    switch (bits) {
+    switch (framing.bits) {
       case 16:
         Send(tx, unit, samples, capacity, written);
         break;
@@ -57,7 +57,8 @@ int EncodeText(Transmitter& tx, const char16_t* text, int length, int32_t bits, 
         break;
       case 5: {
         uint8_t codes[3];
-        const int n = TextToBaudot(unit, country, shift, codes);
+        const int n =
+            TextToBaudot(unit, framing.country, framing.unshiftOnSpace, framing.shift, codes);
         for (int c = 0; c < n; ++c) Send(tx, codes[c], samples, capacity, written);
         break;
       }
@@ -68,14 +69,13 @@ int EncodeText(Transmitter& tx, const char16_t* text, int length, int32_t bits, 
   return written;
 }
 
-int EncodeNarrowText(Transmitter& tx, const char* text, int length, int32_t bits, int32_t country,
-                     Shift& shift, int16_t* samples, int capacity) {
+int EncodeNarrowText(Transmitter& tx, const char* text, int length, const TextFraming& framing,
+                     int16_t* samples, int capacity) {
   if (length <= 0 || text == nullptr) return 0;
   try {
     std::vector<char16_t> wide;
     if (!Widen(text, length, wide)) return 0;
-    return EncodeText(tx, wide.data(), static_cast<int>(wide.size()), bits, country, shift, samples,
-                      capacity);
+    return EncodeText(tx, wide.data(), static_cast<int>(wide.size()), framing, samples, capacity);
   } catch (...) {
     return 0;  // out of memory for the temporary buffer: nothing is sent
   }

@@ -8,19 +8,28 @@
 #include "module/coding/baudot.h"
 #include "module/tx/transmitter.h"
 
+// How text becomes code words: the data bits (16 sends each UTF-16 unit, 8
+// and 7 its low bits, 5 its five-bit codes), and for five bits the variant,
+// whether each space sent returns to letters, and the transmit shift, which
+// sending updates.
+struct TextFraming {
+  int32_t bits;
+  int32_t country;
+  bool unshiftOnSpace;
+  Shift& shift;
+};
+
 // Sends `length` UTF-16 units of `text` into at most `capacity` samples and
-// returns the samples written. `bits` picks the framing: 16 sends each unit,
-// 8 and 7 its low bits, 5 its five-bit codes under the variant `country` and
-// the transmit shift `shift`, which it updates. Any other width, no text or
+// returns the samples written. A width other than 5, 7, 8 or 16, no text or
 // no samples sends nothing.
-int EncodeText(Transmitter& tx, const char16_t* text, int length, int32_t bits, int32_t country,
-               Shift& shift, int16_t* samples, int capacity);
+int EncodeText(Transmitter& tx, const char16_t* text, int length, const TextFraming& framing,
+               int16_t* samples, int capacity);
 
 // The same for up to `length` bytes of `text`, stopping at a zero byte,
 // converted in the current locale first. An invalid or unfinished multibyte
 // sequence, or no memory for the conversion, sends nothing.
-int EncodeNarrowText(Transmitter& tx, const char* text, int length, int32_t bits, int32_t country,
-                     Shift& shift, int16_t* samples, int capacity);
+int EncodeNarrowText(Transmitter& tx, const char* text, int length, const TextFraming& framing,
+                     int16_t* samples, int capacity);
 
 // The idle signal's choice among the settings.
 struct IdleSignal {

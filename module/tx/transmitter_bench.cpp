@@ -40,7 +40,8 @@ void BM_TextPerCharacter(benchmark::State& state) {
   std::vector<int16_t> block(16000);
   int64_t samples = 0;
   for (auto _ : state) {
-    for (char16_t c : text) samples += EncodeText(tx, &c, 1, 5, 0, shift, block.data(), 16000);
+    for (char16_t c : text)
+      samples += EncodeText(tx, &c, 1, {5, 0, false, shift}, block.data(), 16000);
     benchmark::DoNotOptimize(block.data());
   }
   state.SetItemsProcessed(samples);

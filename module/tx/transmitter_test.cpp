@@ -81,10 +81,10 @@ class Transmit : public ::testing::Test {
     return Produce(capacity, [&](int16_t* s, int c) { return tx_.GenerateSteadyTone(s, c); });
   }
   int EncodeW(int16_t* samples, int capacity, const char16_t* text, int length) {
-    return EncodeText(tx_, text, length, bits_, 0, shift_, samples, capacity);
+    return EncodeText(tx_, text, length, {bits_, 0, false, shift_}, samples, capacity);
   }
   int EncodeA(int16_t* samples, int capacity, const char* text, int length) {
-    return EncodeNarrowText(tx_, text, length, bits_, 0, shift_, samples, capacity);
+    return EncodeNarrowText(tx_, text, length, {bits_, 0, false, shift_}, samples, capacity);
   }
   int IdleInto(int16_t* samples, int capacity) {
     return GenerateIdle(tx_, idle_, shift_, samples, capacity);
@@ -312,7 +312,7 @@ TEST_F(Transmit, LtrsIdleReturnsTheSenderToLetters) {
   for (int bits : {5, 8}) {
     Configure(455, bits, false, false, false, true);
     uint8_t codes[3];
-    TextToBaudot(u'1', 0, shift_, codes);
+    TextToBaudot(u'1', 0, false, shift_, codes);
     ASSERT_EQ(shift_, Shift::Figures);
     Idle(2000);
     EXPECT_EQ(shift_, bits == 5 ? Shift::Letters : Shift::Figures) << bits << " bits";

@@ -262,14 +262,14 @@ TEST(ModuleSetup, UnshiftOnSpaceBoxActsAtOnce) {
   // The transmitter sends FIGS once, so the receiver that unshifts on the
   // space reads the keys of 7 and 3 as letters.
   EXPECT_EQ(DecodeAll(module, audio), u"599 73");
-  std::map<QString, bool> seen{{"&Unshift on space", true}};
-  ClickThenOk({"&Unshift on space"}, &seen);
+  std::map<QString, bool> seen{{"&Unshift on space (TX and RX)", true}};
+  ClickThenOk({"&Unshift on space (TX and RX)"}, &seen);
   ASSERT_EQ(invoke(nullptr), 1);
-  EXPECT_FALSE(seen["&Unshift on space"]);
+  EXPECT_FALSE(seen["&Unshift on space (TX and RX)"]);
   EXPECT_EQ(DecodeAll(module, audio), u"599 UE");
-  ClickThenOk({"&Unshift on space"}, &seen);
+  ClickThenOk({"&Unshift on space (TX and RX)"}, &seen);
   ASSERT_EQ(invoke(nullptr), 1);
-  EXPECT_TRUE(seen["&Unshift on space"]);
+  EXPECT_TRUE(seen["&Unshift on space (TX and RX)"]);
   EXPECT_EQ(DecodeAll(module, audio), u"599 73");
 }
 

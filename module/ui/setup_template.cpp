@@ -57,7 +57,12 @@ DialogTemplate BuildSetupTemplate() {
   c.push_back({5009, K::RadioButton, "1&6 Bits (Unicode)", {194, 124, 78, 10}});
   c.push_back({setup_ids::kAbout, K::PushButton, "&About", {227, 140, 49, 16}});
   c.push_back({setup_ids::kWeakDecoder, K::CheckBox, "&Weak-signal decoder", {7, 161, 110, 12}});
-  c.push_back({setup_ids::kUnshiftOnSpace, K::CheckBox, "&Unshift on space", {129, 161, 100, 12}});
+  // Covers both directions: the receiver returns to letters on a space, and
+  // the transmitter assumes it does.
+  c.push_back({setup_ids::kUnshiftOnSpace,
+               K::CheckBox,
+               "&Unshift on space (TX and RX)",
+               {129, 161, 130, 12}});
   return t;
 }
 
