@@ -13,10 +13,11 @@
 #include <vector>
 
 #include "module/interface/module_state.h"
+#include "module/speed/speed.h"
 
 namespace qztest {
 
-inline constexpr int32_t kSpeeds[] = {375, 450, 455, 500, 569, 742, 1500, 3000};
+inline constexpr auto kSpeeds = qzspeed::kBaudCodes;
 
 // One round-trip case: baud code, data bits, polarity, reverse bit order.
 using SettingsCase = std::tuple<int32_t, int32_t, bool, bool>;

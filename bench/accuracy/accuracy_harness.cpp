@@ -35,6 +35,7 @@
 #include "bench/accuracy/peer.h"
 #include "bench/accuracy/report.h"
 #include "bench/accuracy/wav_out.h"
+#include "module/speed/speed.h"
 
 namespace {
 
@@ -72,16 +73,9 @@ constexpr char16_t kLettersText[] =
 // Transmitter output scaled so that noise at -10 dB still clips only rarely.
 constexpr double kLevel = 0.08;
 
-struct SpeedInfo {
-  int baudCode;
-  const char* name;
-};
-constexpr SpeedInfo kSpeeds[] = {{375, "37.5"}, {450, "45"},   {455, "45.45"}, {500, "50"},
-                                 {569, "56.9"}, {742, "74.2"}, {1500, "150"},  {3000, "300"}};
-
 const char* SpeedName(int code) {
-  for (const SpeedInfo& s : kSpeeds) {
-    if (s.baudCode == code) return s.name;
+  for (const qzspeed::OfferedSpeed& s : qzspeed::kOfferedSpeeds) {
+    if (s.code == code) return s.baud;
   }
   return "?";
 }
@@ -137,7 +131,7 @@ std::optional<Options> Parse(int argc, char** argv) {
   Options o;
   for (int i = 0; i < argc; ++i) o.commandLine.append(i ? " " : "").append(argv[i]);
   o.program = argv[0];
-  for (const SpeedInfo& s : kSpeeds) o.speeds.push_back(s.baudCode);
+  for (int32_t code : qzspeed::kBaudCodes) o.speeds.push_back(code);
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&]() -> std::optional<std::string> {
@@ -526,8 +520,8 @@ int main(int argc, char** argv) {
   // run measures.
   // Keyed by baud code, letters only, and offset in Hz.
   std::map<std::tuple<int, bool, int>, std::vector<int16_t>> clean;
-  for (const SpeedInfo& speed : kSpeeds) {
-    clean[{speed.baudCode, false, 0}] = EncodeTransmission(kText, speed.baudCode, kLevel);
+  for (const qzspeed::OfferedSpeed& speed : qzspeed::kOfferedSpeeds) {
+    clean[{speed.code, false, 0}] = EncodeTransmission(kText, speed.code, kLevel);
   }
   clean[{455, true, 0}] = EncodeTransmission(kLettersText, 455, kLevel);
   for (int offset : kTuningOffsets) {

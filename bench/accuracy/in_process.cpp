@@ -7,6 +7,7 @@
 #include "module/rx/engine/demod.h"
 #include "module/rx/weak/tone_filter.h"
 #include "module/rx/weak/weak_demod.h"
+#include "module/speed/speed.h"
 #include "module/tx/text_encoder.h"
 #include "module/tx/transmitter.h"
 
@@ -45,8 +46,9 @@ void Run(Demod& demod, int baudCode, const std::vector<int16_t>& samples) {
 }
 
 std::vector<unsigned> DecodeIdeal(int baudCode, const std::vector<int16_t>& samples) {
-  const int bit = (80000 + baudCode - 1) / baudCode;
-  const int stop = (3 * 80000 + 2 * baudCode - 1) / (2 * baudCode);
+  const qzspeed::FrameLengths lengths = qzspeed::FrameLengthsFor(baudCode);
+  const int bit = lengths.bit;
+  const int stop = lengths.stop;
   const std::size_t frame = static_cast<std::size_t>(6 * bit + stop);
   ToneMatchedFilter mark, space;
   mark.Configure(2125, bit);

@@ -1,8 +1,10 @@
 #include "module/interface/settings.h"
 
+#include "module/speed/speed.h"
+
 RttySettings ReadRttySettings(const StoredIntReader& read) {
   RttySettings s;
-  s.baud = read("Baud", 455);
+  s.baud = read("Baud", qzspeed::kDefaultBaudCode);
   s.polarity = read("Polarity", 1) == 1;
   s.reverse = read("Reverse", 0) == 1;
   s.twiddle = read("Twiddle", 0) == 1;

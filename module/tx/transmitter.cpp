@@ -1,7 +1,5 @@
 #include "module/tx/transmitter.h"
 
-#include <cmath>
-
 #include "module/tx/sine_block.h"
 
 namespace {
@@ -16,14 +14,6 @@ constexpr uint64_t kUnits2125 = static_cast<uint64_t>(kStep2125 * kUnitsPerCycle
 constexpr uint64_t kUnits2295 = static_cast<uint64_t>(kStep2295 * kUnitsPerCycle);
 static_assert(static_cast<double>(kUnits2125) == kStep2125 * kUnitsPerCycle);
 static_assert(static_cast<double>(kUnits2295) == kStep2295 * kUnitsPerCycle);
-constexpr double kStopBitLengths = 1.5;
-constexpr double kSamplesPerBitTimesBaudCode = 80000.0;
-
-// A bit of `length` samples lasts ceil(length) samples, none when length <= 0.
-int BitSamples(double length) {
-  return length > 0.0 ? static_cast<int>(std::ceil(length)) : 0;
-}
-
 // The data bit sent at a reversed position: bit B-1 of the remaining code for
 // the four framings; any other width sends space.
 unsigned ReversedTopBit(unsigned code, int bits) {
@@ -51,16 +41,16 @@ void Transmitter::SetDataBits(int bits) {
 }
 
 void Transmitter::SetBaud(int baudCode) {
-  // 80000 / 0 would be an endless bit; codes <= 0 make empty bits instead.
-  samplesPerBit_ = baudCode > 0 ? kSamplesPerBitTimesBaudCode / static_cast<double>(baudCode) : 0.0;
+  // Codes <= 0 make empty bits rather than endless ones.
+  frame_ = qzspeed::FrameLengthsFor(baudCode);
 }
 
 int Transmitter::TransmitCodeWord(unsigned code, int16_t* samples, int capacity) {
   if (samples == nullptr || capacity <= 0) return 0;
   // Bits of no length make the whole frame empty; returning early also keeps
   // an absurd data-bit count from walking its positions for nothing.
-  const int bitSamples = BitSamples(samplesPerBit_);
-  const int stopSamples = BitSamples(samplesPerBit_ * kStopBitLengths);
+  const int bitSamples = frame_.bit;
+  const int stopSamples = frame_.stop;
   if (bitSamples == 0 && stopSamples == 0) return 0;
 
   const uint64_t mark = polarity_ ? kUnits2295 : kUnits2125;

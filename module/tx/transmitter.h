@@ -9,14 +9,16 @@
 
 #include <cstdint>
 
+#include "module/speed/speed.h"
+
 class Transmitter {
  public:
   // The setters copy settings into the transmitter; callers use this order.
   void SetReverse(bool reverse);
   void SetPolarity(bool polarity);
   void SetDataBits(int bits);
-  // Samples per bit become 80000 / baudCode. A code of 0 or less (outside the
-  // offered speeds) gives bits of no length, so every frame is empty.
+  // The bit lengths follow from the code (qzspeed::FrameLengthsFor). A code
+  // of 0 or less gives bits of no length, so every frame is empty.
   void SetBaud(int baudCode);
 
   // Sends one frame (start bit, data bits, 1.5 stop bits) of `code` into at
@@ -40,7 +42,7 @@ class Transmitter {
   // step, then subtracting 1.0 once the sum reaches 1.0, is exact on that
   // grid, so this whole number is that double phase, sample for sample.
   uint64_t phase_ = 0;
-  double samplesPerBit_ = 0.0;
+  qzspeed::FrameLengths frame_{0, 0};
   int dataBits_ = 0;
   bool polarity_ = false;
   bool reverse_ = false;

@@ -10,6 +10,7 @@
 
 #include "module/interface/settings.h"
 #include "module/interface/windows_link.h"
+#include "module/speed/speed.h"
 #include "platform/ui/dialog_controls.h"
 #include "platform/ui/dialog_template.h"
 
@@ -27,7 +28,7 @@ inline constexpr int kWeakDecoder = 5031;
 inline constexpr int kUnshiftOnSpace = 5032;
 // Baud radios and their codes, in the order OK scans them.
 inline constexpr std::array<int, 8> kBaud{5000, 5005, 5016, 5011, 5012, 5001, 5002, 5003};
-inline constexpr std::array<int32_t, 8> kBaudCodes{375, 450, 455, 500, 569, 742, 1500, 3000};
+inline constexpr std::array<int32_t, 8> kBaudCodes = qzspeed::kBaudCodes;
 inline constexpr std::array<int, 4> kBits{5006, 5007, 5008, 5009};
 inline constexpr std::array<int32_t, 4> kBitsValues{5, 7, 8, 16};
 // Country radios 5021..5030 stand for the variants 0..9.

@@ -67,7 +67,7 @@ void CRttyDemod::SetDataBits(int32_t bits) {
 }
 
 void CRttyDemod::SetBaud(int32_t baudCode) {
-  const std::optional<BitTiming> timing = BitTimingFor(baudCode);
+  const std::optional<qzspeed::BitTiming> timing = qzspeed::BitTimingFor(baudCode);
   if (!timing) return;  // refused: an edited setting must not stop the receiver
   stepsPerSample_ = timing->stepsPerSample;
   bitLength_ = timing->bitLength;

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "module/rx/decoder/decoder.h"
-#include "module/rx/engine/bit_timing.h"
+#include "module/speed/speed.h"
 
 // Everything of the engine that decoding reads or changes: the filter rings
 // and the bit clock. One list of fields, compared whole, so that another
@@ -101,7 +101,7 @@ class CRttyDemod : private RttyDemodState {
   int32_t PreFilterLength() const { return preLength_; }
   int32_t HighToneLength() const { return highLength_; }
   int32_t LowToneLength() const { return lowLength_; }
-  BitTiming Timing() const { return {stepsPerSample_, bitLength_, halfBit_}; }
+  qzspeed::BitTiming Timing() const { return {stepsPerSample_, bitLength_, halfBit_}; }
   bool Polarity() const { return polarity_; }
   const RttyDemodState& State() const { return *this; }
 

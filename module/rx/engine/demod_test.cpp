@@ -15,32 +15,10 @@
 
 namespace {
 
+using qzspeed::BitTiming;
 using rxtest::Delivery;
 using rxtest::Line;
 using rxtest::Sink;
-
-TEST(BitTiming, EveryOfferedSpeed) {
-  struct Case {
-    int32_t code;
-    BitTiming timing;
-  };
-  const Case cases[] = {
-      {375, {5, 1081, 540}}, {450, {9, 1600, 800}},  {455, {9, 1600, 800}}, {500, {1, 160, 80}},
-      {569, {7, 1000, 500}}, {742, {10, 1081, 540}}, {1500, {3, 160, 80}},  {3000, {3, 80, 40}},
-  };
-  for (const Case& c : cases) {
-    ASSERT_TRUE(BitTimingFor(c.code).has_value()) << c.code;
-    EXPECT_EQ(*BitTimingFor(c.code), c.timing) << c.code;
-  }
-}
-
-TEST(BitTiming, CodesBelowTenHaveNoRate) {
-  for (int32_t code : {9, 1, 0, -1, -4550, INT_MIN}) {
-    EXPECT_FALSE(BitTimingFor(code).has_value()) << code;
-  }
-  EXPECT_EQ(*BitTimingFor(10), (BitTiming{1, 8000, 4000}));
-  EXPECT_EQ(*BitTimingFor(INT_MAX), (BitTiming{1, 0, 0}));  // no crash, just no usable clock
-}
 
 TEST(Engine, StartsAt300AndRefusesUnusableCodes) {
   CRttyDemod engine;

@@ -26,6 +26,7 @@
 #include "module/rx/fast/fast_demod_pool.h"
 #include "module/rx/fast/fast_kernels.h"
 #include "module/rx/sample_history.h"
+#include "module/speed/speed.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ void FastByte(void*, unsigned v) {
   g_fast.push_back(v);
 }
 
-constexpr int32_t kBauds[] = {375, 450, 455, 500, 569, 742, 1500, 3000};
+constexpr auto kBauds = qzspeed::kBaudCodes;
 constexpr int32_t kBits[] = {5, 7, 8, 16};
 constexpr int32_t kBlocks[] = {1, 7, 147, 8000, 64, 1023, 1025, 3};
 

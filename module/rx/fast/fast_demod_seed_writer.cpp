@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "module/speed/speed.h"
 #include "module/tx/transmitter.h"
 
 namespace {
@@ -18,7 +19,7 @@ struct Seed {
   int noise;  // peak of the added noise
 };
 
-constexpr int kBauds[] = {375, 450, 455, 500, 569, 742, 1500, 3000};
+constexpr auto kBauds = qzspeed::kBaudCodes;
 constexpr int kBits[] = {5, 7, 8, 16};
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "module/rx/fast/fast_demod_pool.h"
 #include "module/rx/fast/fast_kernels.h"
 #include "module/rx/receive_path.h"
+#include "module/speed/speed.h"
 #include "module/tx/transmitter.h"
 
 #include "testing/allocation_counter.h"  // proves the fast path allocates nothing
@@ -169,7 +170,7 @@ std::vector<int16_t> Uniform(size_t n, unsigned seed) {
   return audio;
 }
 
-const std::vector<int32_t> kBauds = {375, 450, 455, 500, 569, 742, 1500, 3000};
+const std::vector<int32_t> kBauds(qzspeed::kBaudCodes.begin(), qzspeed::kBaudCodes.end());
 const std::vector<int32_t> kBits = {5, 7, 8, 16};
 
 // Every speed, framing, polarity and bit order, clean and with noise strong

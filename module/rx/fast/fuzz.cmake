@@ -8,8 +8,9 @@ set(rx_fast_seeds ${CMAKE_CURRENT_BINARY_DIR}/fast_demod_seeds)
 
 add_executable(fast_demod_seed_writer ${fast_dir}/fast_demod_seed_writer.cpp
                ${PROJECT_SOURCE_DIR}/module/tx/transmitter.cpp
-               ${PROJECT_SOURCE_DIR}/module/tx/sine_block.cpp)
-qz_fuzz_headers(fast_demod_seed_writer module/tx)
+               ${PROJECT_SOURCE_DIR}/module/tx/sine_block.cpp
+               ${PROJECT_SOURCE_DIR}/module/speed/speed.cpp)
+qz_fuzz_headers(fast_demod_seed_writer module/tx module/speed)
 add_custom_command(OUTPUT ${rx_fast_seeds}.stamp
                    COMMAND ${CMAKE_COMMAND} -E make_directory ${rx_fast_seeds}
                    COMMAND fast_demod_seed_writer ${rx_fast_seeds}
@@ -22,8 +23,8 @@ qz_add_fuzzer(NAME fast_demod_diff_fuzz SEEDS ${rx_fast_seeds}
   SOURCES ${fast_dir}/fast_demod_diff_fuzz.cpp ${fast_dir}/fast_demod.cpp
           ${fast_dir}/fast_demod_pool.cpp ${fast_dir}/fast_kernels.cpp
           ${fast_dir}/fast_kernels_scalar.cpp ${fast_dir}/fast_kernels_sse2.cpp
-          ${fast_dir}/fast_kernels_avx2.cpp ${engine_dir}/demod.cpp ${engine_dir}/bit_timing.cpp
-  FOLDERS module/rx/fast module/rx/engine module/rx/decoder)
+          ${fast_dir}/fast_kernels_avx2.cpp ${engine_dir}/demod.cpp ${PROJECT_SOURCE_DIR}/module/speed/speed.cpp
+  FOLDERS module/rx/fast module/rx/engine module/rx/decoder module/speed)
 # The sample history is the receive path's, staged on its own as the build does.
 qz_stage_headers(DIR ${PROJECT_BINARY_DIR}/inc/fast_demod_diff_fuzz FOLDER module/rx
                  HEADERS sample_history.h)

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "module/speed/speed.h"
+
 namespace {
 
 constexpr int kLowTone = 2125;
@@ -30,11 +32,6 @@ constexpr double kStandInShare = 0.25;
 // ... and it is kept unless another start scores this much better: a frame
 // whose score is flat over its timing lets noise move its best point away.
 constexpr double kOverrideShare = 1.0;
-
-// For a >= 0 and b > 0, without overflow for any such pair.
-int CeilDiv(int a, int b) {
-  return a / b + (a % b != 0 ? 1 : 0);
-}
 
 }  // namespace
 
@@ -68,10 +65,11 @@ void CWeakRttyDemod::SetDataBits(int32_t bits) {
 }
 
 void CWeakRttyDemod::SetBaud(int32_t baudCode) {
-  if (baudCode <= 0) return;
-  const int length = CeilDiv(80000, baudCode);
+  // Bits as the transmitter sends them; codes of 0 or less give none.
+  const qzspeed::FrameLengths frame = qzspeed::FrameLengthsFor(baudCode);
+  const int length = frame.bit;
   if (length < kMinBitLength || length > ToneMatchedFilter::kMaxLength) return;
-  const int stop = CeilDiv(120000, baudCode);
+  const int stop = frame.stop;
   if (length == bitLength_ && stop == stopLength_) return;
   bitLength_ = length;
   stopLength_ = stop;

@@ -40,8 +40,9 @@
 //  * SetDataBits(n): 1..16 (the module uses 5, 7, 8 and 16); other values are
 //    ignored and the previous setting stays.
 //  * SetBaud(code): the baud rate times ten (375, 450, 455, 500, 569, 742,
-//    1500, 3000; 455 is 45.45 baud). A bit lasts ceil(80000 / code) samples
-//    and the stop bit ceil(120000 / code). Codes outside 313..10000 (bits of 8
+//    1500, 3000; 455 is 45.45 baud). Bits last as the transmitter sends them
+//    (qzspeed::FrameLengthsFor): ceil(80000 / code) samples, the stop bit
+//    ceil(120000 / code). Codes outside 313..10000 (bits of 8
 //    to 256 samples) are ignored and the previous speed stays. A new speed
 //    clears the filters and the tone levels.
 //  * Setting a new polarity or data-bit count abandons the frame search in

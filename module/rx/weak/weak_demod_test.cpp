@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "module/rx/receive_path.h"
+#include "module/speed/speed.h"
 #include "module/tx/transmitter.h"
 #include "testing/test_signal.h"
 
@@ -45,7 +46,7 @@ std::vector<unsigned> ExpectedAll(const std::vector<unsigned>& codes, int bits) 
 }
 
 int BitLength(int baudCode) {
-  return (80000 + baudCode - 1) / baudCode;
+  return qzspeed::FrameLengthsFor(baudCode).bit;
 }
 
 std::unique_ptr<CWeakRttyDemod> MakeDemod(const Keying& k) {
@@ -141,10 +142,10 @@ TEST_P(CleanRoundTrip, EveryFrameOfTheTransmitterArrivesUnchanged) {
   EXPECT_EQ(Decode(k, Transmit(k, codes)), ExpectedAll(codes, k.dataBits));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AllSpeedsAndFramings, CleanRoundTrip,
-    ::testing::Combine(::testing::Values(375, 450, 455, 500, 569, 742, 1500, 3000),
-                       ::testing::Values(5, 7, 8, 16), ::testing::Bool(), ::testing::Bool()));
+INSTANTIATE_TEST_SUITE_P(AllSpeedsAndFramings, CleanRoundTrip,
+                         ::testing::Combine(::testing::ValuesIn(qzspeed::kBaudCodes),
+                                            ::testing::Values(5, 7, 8, 16), ::testing::Bool(),
+                                            ::testing::Bool()));
 
 // Transmitters that differ from the module's own.
 TEST(WeakDemod, FollowsOtherTransmitters) {

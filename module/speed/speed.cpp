@@ -1,4 +1,18 @@
-#include "module/rx/engine/bit_timing.h"
+#include "module/speed/speed.h"
+
+namespace qzspeed {
+namespace {
+
+int32_t CeilDiv(int32_t a, int32_t b) {
+  return a / b + (a % b != 0 ? 1 : 0);
+}
+
+}  // namespace
+
+FrameLengths FrameLengthsFor(int32_t baudCode) {
+  if (baudCode <= 0) return {0, 0};
+  return {CeilDiv(80000, baudCode), CeilDiv(120000, baudCode)};
+}
 
 std::optional<BitTiming> BitTimingFor(int32_t baudCode) {
   const int32_t rate = baudCode / 10;  // 37.5 -> 37, 45.45 -> 45, 56.9 -> 56
@@ -13,3 +27,5 @@ std::optional<BitTiming> BitTimingFor(int32_t baudCode) {
   const int32_t bitLength = (8000 * k) / rate;
   return BitTiming{k, bitLength, bitLength / 2};
 }
+
+}  // namespace qzspeed
