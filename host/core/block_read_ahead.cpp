@@ -1,6 +1,7 @@
 #include "host/core/block_read_ahead.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 #include <system_error>
 
@@ -27,8 +28,12 @@ BlockReadAhead::~BlockReadAhead() {
 }
 
 size_t BlockReadAhead::ReadBlock(uint8_t* into) {
-  if (remaining_ == 0) return 0;
-  const size_t got = std::fread(into, 1, std::min<size_t>(remaining_, blockBytes_), file_);
+  if (remaining_ == 0 || error_ != 0) return 0;
+  const size_t want = std::min<size_t>(remaining_, blockBytes_);
+  errno = 0;
+  const size_t got = std::fread(into, 1, want, file_);
+  // A failed read is no end of the file: it is remembered, and no read follows.
+  if (got < want && std::ferror(file_)) error_ = errno != 0 ? errno : EIO;
   remaining_ -= static_cast<uint32_t>(got);
   return got;
 }

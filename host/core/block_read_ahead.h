@@ -13,7 +13,7 @@ namespace qz::bench {
 
 // Reads `size` bytes from `file` in blocks of at most `blockBytes`, exactly
 // the reads a loop of fread(min(remaining, blockBytes)) would make, stopping
-// at the first read that returns nothing. Only the reading thread touches
+// at the first read that returns nothing or fails. Only the reading thread touches
 // `file` until the reader is destroyed; then the file stands where that loop
 // would have left it (or further on, when the reader is destroyed before
 // every block was taken). Holds a fixed number of blocks, whatever the size.
@@ -27,6 +27,9 @@ class BlockReadAhead {
   // The next block, valid until the next call; its byte count is 0 when the
   // reads have ended.
   const uint8_t* Next(size_t* count);
+  // Once Next has given a count of 0: the system's error number when a read
+  // failed, 0 when the chunk or the file ended.
+  int error() const { return error_; }
 
  private:
   static constexpr int kSlots = 8;
@@ -48,6 +51,7 @@ class BlockReadAhead {
   std::atomic<bool> stop_{false};
   uint64_t handedOut_ = 0;
   bool ended_ = false;
+  int error_ = 0;  // written by the reads, before the block that ends them
   std::thread reader_;
 };
 

@@ -227,21 +227,28 @@ int Decode(BoundModule& module, const Options& o, std::FILE* out, std::FILE* err
     messages.Show("the module has no decoder", MessageIcon::Warning);
     return kExitFailed;
   }
+  const std::string& path = o.operands[0];
+  if (path.empty()) {
+    messages.Show("the file name is empty", MessageIcon::Warning);
+    return kExitFailed;
+  }
   ConsoleUi ui(out, err, "decoding");
-  const JobResult result = RunDecodeJob(module, o.operands[0], ui, messages);
+  std::string stopReason;
+  const JobResult result = RunDecodeJob(module, path, ui, messages, &stopReason);
   ui.EndBar();
   if (ui.lastChar() != '\n' && isatty(fileno(out))) std::fputc('\n', out);
   switch (result) {
     case JobResult::Done:
-      return kExitOk;
-    case JobResult::Stopped:
-      // The window leaves such a file silently; here the exit status has to
-      // tell, and a file that never reached a "data" chunk is no WAVE file.
       if (ui.chunks() > 0) return kExitOk;
-      messages.Show("Not a WAVE file!", MessageIcon::Warning);
+      messages.Show("No audio data in " + path, MessageIcon::Warning);
+      return kExitFailed;
+    case JobResult::Stopped:
+      // The window leaves such a file silently; here the user hears what was
+      // found, and the exit status says the file was not read to its end.
+      messages.Show(stopReason, MessageIcon::Warning);
       return kExitFailed;
     default:
-      return kExitFailed;
+      return kExitFailed;  // the job has told why
   }
 }
 
@@ -270,9 +277,14 @@ Options:
   -o FILE.wav        the WAV file to write; an existing file is replaced
 
 The encoder sends an idle lead-in, the text one character at a time and an
-idle tail. Progress is shown on standard error when it is a terminal; file and
-format errors ("Not a WAVE file!", ...) go to standard error, and the exit
-status is then 1 (2 for a wrong command line).
+idle tail. An existing FILE.wav is replaced only once the new one is
+complete; a link there stays and the file it points to is replaced.
+
+Progress is shown on standard error when it is a terminal; file and format
+errors ("Not a WAVE file!", a chunk that runs past the end of the file, a read
+error, a file without audio data, ...) go to standard error, and the exit
+status is then 1 (2 for a wrong command line). Text that the decoder has
+given before such an error is still written out.
 
 A module's own settings are no options here: the module reads them from the
 settings store when it starts, for the command line and the window alike.

@@ -15,7 +15,10 @@
 namespace qz::bench {
 namespace {
 
+using qzbenchtest::Chunk;
+using qzbenchtest::FixtureSignal;
 using qzbenchtest::ReadBytes;
+using qzbenchtest::SampleBytes;
 using qzbenchtest::TempDir;
 
 struct Outcome {
@@ -144,6 +147,13 @@ TEST_F(CommandLineTest, FailuresGoToStderrWithNonZeroExit) {
   work_.AddFixtures({"beta.so"});
   work_.Write("text.wav", "this is no WAV file");
   work_.Write("riff.wav", std::string("RIFF\x04\0\0\0AVI ", 12));
+  work_.Write("empty.wav", std::string("RIFF\x04\0\0\0WAVE", 12));
+  work_.Write("fmt.wav", qzbenchtest::Wave(""));
+  const std::string data = Chunk("data", SampleBytes({1, 2}));
+  work_.Write("list.wav", qzbenchtest::Wave(Chunk("LIST", "abc", 100) + data));
+  // A pad byte after an odd chunk, which the walk does not skip.
+  work_.Write("pad.wav", qzbenchtest::Wave(Chunk("LIST", "abc") + std::string(1, '\0') + data));
+  std::filesystem::create_directory(work_.File("folder.wav"));
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -152,6 +162,18 @@ TEST_F(CommandLineTest, FailuresGoToStderrWithNonZeroExit) {
   std::vector<Case> cases = {
       {{"decode", "text.wav"}, 1, "Not a WAVE file!"},
       {{"decode", "riff.wav"}, 1, "Not a WAVE file!"},
+      {{"decode", "empty.wav"}, 1, "No audio data in empty.wav"},
+      {{"decode", "fmt.wav"}, 1, "No audio data in fmt.wav"},
+      {{"decode", "list.wav"},
+       1,
+       "list.wav : chunk \"LIST\" at offset 38 runs past the end of the file"},
+      {{"decode", "pad.wav"},
+       1,
+       "pad.wav : chunk \"\\x00dat\" at offset 49 runs past the end of the file"},
+      {{"decode", "folder.wav"}, 1, "folder.wav : Is a directory"},
+      // The system cannot read this file's first bytes.
+      {{"decode", "/proc/self/mem"}, 1, "/proc/self/mem : Input/output error"},
+      {{"decode", ""}, 1, "the file name is empty"},
       {{"decode", "missing.wav"}, 1, "missing.wav : No such file or directory"},
       {{"encode", "-o", "no/such/dir.wav", "X"}, 1, "no/such/dir.wav : No such file or directory"},
       {{"encode", "-o", "x.wav"}, 1, "no text to encode"},
@@ -167,7 +189,33 @@ TEST_F(CommandLineTest, FailuresGoToStderrWithNonZeroExit) {
     EXPECT_EQ(o.status, c.status) << c.message;
     EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
     EXPECT_EQ(o.out, "");
+    // Every failure says why: at least one line of its own.
+    EXPECT_NE(o.err, "") << c.message;
   }
+}
+
+TEST_F(CommandLineTest, TextBeforeAStopIsWrittenAndTheStopReported) {
+  work_.AddFixtures({"beta.so"});
+  const std::string data = Chunk("data", SampleBytes(FixtureSignal(u"HI", 4)));
+  work_.Write("cut.wav", qzbenchtest::Wave(data + Chunk("LIST", "abc", 10)));
+  const Outcome o = Run({"decode", "cut.wav"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "HI");
+  EXPECT_EQ(o.err,
+            "qzbench: cut.wav : chunk \"LIST\" at offset 54 runs past the end of the file\n");
+}
+
+TEST_F(CommandLineTest, SurrogatePairSplitAcrossDecoderCallsPrintsWhole) {
+  work_.AddFixtures({"beta.so"});
+  // The pair's halves are the last sample of the first block and the first
+  // of the second, which the fixture hands out in two calls.
+  std::vector<int16_t> samples(8002, 0);
+  samples[7999] = static_cast<int16_t>(0xD83D);
+  samples[8000] = static_cast<int16_t>(0xDE00);
+  work_.Write("pair.wav", qzbenchtest::Wave(Chunk("data", SampleBytes(samples))));
+  const Outcome o = Run({"decode", "pair.wav"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "\xf0\x9f\x98\x80");
 }
 
 TEST_F(CommandLineTest, FailedEncodeLeavesTheOldFileAndNothingElse) {

@@ -26,9 +26,43 @@ int ToSamples(const uint8_t* bytes, size_t count, int16_t* samples) {
   return static_cast<int>(n);
 }
 
+// The decoder's pieces of text on their way to the panel. A piece that ends
+// on the first half of a surrogate pair keeps it back for the next one, so
+// that a pair the decoder hands out over two calls arrives whole.
+class TextPieces {
+ public:
+  explicit TextPieces(JobUi& ui) : ui_(ui) {}
+
+  void Append(const std::u16string& piece) {
+    if (piece.empty()) return;
+    std::u16string text = held_ + piece;
+    held_.clear();
+    if (IsHighSurrogate(text.back())) {
+      held_ = text.back();
+      text.pop_back();
+    }
+    if (!text.empty()) ui_.AppendText(text);
+  }
+  // At the job's end: a first half that never found its second is shown as
+  // U+FFFD.
+  void Finish() {
+    if (!held_.empty()) ui_.AppendText(u"\uFFFD");
+    held_.clear();
+  }
+
+ private:
+  static bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c < 0xDC00; }
+
+  JobUi& ui_;
+  std::u16string held_;
+};
+
 // One "data" chunk of `size` bytes: its blocks, then the drain. False when
-// the user interface asked the job to end.
-bool DecodeChunk(BoundModule& module, std::FILE* file, uint32_t size, JobUi& ui) {
+// the user interface asked the job to end. A read that fails inside the
+// chunk ends its blocks as the end of the file would, and the drain follows;
+// *readError then holds the system's error number.
+bool DecodeChunk(BoundModule& module, std::FILE* file, uint32_t size, JobUi& ui, TextPieces& pieces,
+                 int* readError) {
   const int64_t total = static_cast<int64_t>(size) + kDecodeBlockBytes;
   ui.SetRange(0, total);
   int16_t samples[kDecodeBlockBytes / 2];
@@ -44,9 +78,10 @@ bool DecodeChunk(BoundModule& module, std::FILE* file, uint32_t size, JobUi& ui)
       read += static_cast<int64_t>(got);
       ui.SetPosition(read);
       const int count = ToSamples(bytes, got, samples);
-      if (module.Decode(samples, count, &text) > 0 && !text.empty()) ui.AppendText(text);
+      if (module.Decode(samples, count, &text) > 0) pieces.Append(text);
       if (!ui.KeepGoing()) return false;
     }
+    *readError = blocks.error();
   }
 
   for (;;) {
@@ -55,15 +90,60 @@ bool DecodeChunk(BoundModule& module, std::FILE* file, uint32_t size, JobUi& ui)
       ui.SetPosition(total);
       return true;
     }
-    if (!text.empty()) ui.AppendText(text);
+    pieces.Append(text);
     if (!ui.KeepGoing()) return false;
+  }
+}
+
+// What the command line says when the walk stops.
+std::string StopReason(const std::string& path, const wav::WalkStep& step) {
+  if (step.cause == wav::StopCause::NotRiff) return step.message;
+  return path + " : " + step.message;
+}
+
+JobResult Walk(BoundModule& module, const std::string& path, std::FILE* file, JobUi& ui,
+               MessageSink& messages, std::string* stopReason, TextPieces& pieces) {
+  wav::Reader reader(file);
+  for (;;) {
+    const wav::WalkStep step = reader.Next();
+    switch (step.event) {
+      case wav::WalkEvent::Data: {
+        int readError = 0;
+        if (!DecodeChunk(module, file, step.dataSize, ui, pieces, &readError)) {
+          return JobResult::Ended;
+        }
+        if (readError != 0) {
+          if (stopReason) *stopReason = files::ErrorText(path, readError);
+          return JobResult::Stopped;
+        }
+        break;
+      }
+      case wav::WalkEvent::End:
+        return JobResult::Done;
+      case wav::WalkEvent::Stopped:
+        if (stopReason) *stopReason = StopReason(path, step);
+        return JobResult::Stopped;
+      case wav::WalkEvent::Refused:
+        // Only the form-type refusal carries a warning icon.
+        messages.Show(step.message,
+                      step.message == wav::kNotWave ? MessageIcon::Warning : MessageIcon::None);
+        return JobResult::Failed;
+    }
   }
 }
 
 }  // namespace
 
+JobResult DecodeOpenFile(BoundModule& module, const std::string& path, std::FILE* file, JobUi& ui,
+                         MessageSink& messages, std::string* stopReason) {
+  TextPieces pieces(ui);
+  const JobResult result = Walk(module, path, file, ui, messages, stopReason, pieces);
+  pieces.Finish();
+  return result;
+}
+
 JobResult RunDecodeJob(BoundModule& module, const std::string& path, JobUi& ui,
-                       MessageSink& messages) {
+                       MessageSink& messages, std::string* stopReason) {
   if (!module.HasDecoder() || path.empty()) return JobResult::Ignored;
   ui.ClearText();
 
@@ -73,25 +153,7 @@ JobResult RunDecodeJob(BoundModule& module, const std::string& path, JobUi& ui,
     messages.Show(error, MessageIcon::Warning);
     return JobResult::Failed;
   }
-
-  wav::Reader reader(file.get());
-  for (;;) {
-    const wav::WalkStep step = reader.Next();
-    switch (step.event) {
-      case wav::WalkEvent::Data:
-        if (!DecodeChunk(module, file.get(), step.dataSize, ui)) return JobResult::Ended;
-        break;
-      case wav::WalkEvent::End:
-        return JobResult::Done;
-      case wav::WalkEvent::Stopped:
-        return JobResult::Stopped;
-      case wav::WalkEvent::Refused:
-        // Only the form-type refusal carries a warning icon.
-        messages.Show(step.message, step.message == "Not a WAVE file!" ? MessageIcon::Warning
-                                                                       : MessageIcon::None);
-        return JobResult::Failed;
-    }
-  }
+  return DecodeOpenFile(module, path, file.get(), ui, messages, stopReason);
 }
 
 }  // namespace qz::bench

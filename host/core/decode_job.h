@@ -4,6 +4,7 @@
 #ifndef QZ_HOST_DECODE_JOB_H
 #define QZ_HOST_DECODE_JOB_H
 
+#include <cstdio>
 #include <string>
 
 #include "host/core/bound_module.h"
@@ -19,12 +20,22 @@ inline constexpr int kDecodeBlockBytes = 16000;
 // a decoder or a path; otherwise the panel is emptied first. Per "data" chunk
 // of D bytes the range is 0 .. D + 16000, the bar stands at the bytes read
 // after each block and beyond the range (full) during the drain. An unopened
-// or refused file is reported through `messages` and gives Failed; a file
-// the walk leaves silently gives Stopped. The module is never reset, and the
-// bound module is asked afresh for its decoder at every call, since
-// KeepGoing lets the user act between blocks.
+// or refused file is reported through `messages` and gives Failed. A file
+// the walk leaves silently gives Stopped, with what was found in
+// *stopReason for a caller that tells the user ("Not a WAVE file!", or
+// "path : chunk ... runs past the end of the file", "path : " and the
+// system's text for a read error); a read error inside a "data" chunk still
+// has the module drained, but ends the walk. The module is never reset, and
+// the bound module is asked afresh for its decoder at every call, since
+// KeepGoing lets the user act between blocks. A surrogate pair that the
+// decoder hands out over two calls reaches the panel in one piece.
 JobResult RunDecodeJob(BoundModule& module, const std::string& path, JobUi& ui,
-                       MessageSink& messages);
+                       MessageSink& messages, std::string* stopReason = nullptr);
+
+// The walk and the decoding of RunDecodeJob over a file already open for
+// reading (not closed); `path` names it in messages.
+JobResult DecodeOpenFile(BoundModule& module, const std::string& path, std::FILE* file, JobUi& ui,
+                         MessageSink& messages, std::string* stopReason = nullptr);
 
 }  // namespace qz::bench
 

@@ -5,6 +5,7 @@
 #include "host/core/decode_job.h"
 #include "host/core/encode_job.h"
 #include "testing/bench_test_support.h"
+#include "testing/failing_file.h"
 
 namespace qz::bench {
 namespace {
@@ -181,6 +182,39 @@ TEST_F(JobsTest, DecodeEndsAtOnceWhenAskedTo) {
   EXPECT_EQ(RunDecodeJob(module_, dir_.File("in.wav"), ui_, messages_), JobResult::Ended);
   EXPECT_EQ(Calls(), "decode 8000");
   EXPECT_EQ(ui_.text, u"Q");
+}
+
+TEST_F(JobsTest, DecodeEndsTheWalkAtAReadErrorAfterTheDrain) {
+  Bind("beta.so");
+  const std::string file = Wave(Chunk("data", SampleBytes(FixtureSignal(u"AB", 8000)) +
+                                                  SampleBytes(FixtureSignal(u"CD", 8000))) +
+                                Chunk("data", SampleBytes(FixtureSignal(u"EF", 2))));
+  // Reads fail 100 bytes into the second block: its 50 samples are decoded,
+  // the module is drained, and the second chunk is never read.
+  qztest::FailingFile f = qztest::FailingAfter(file, 46 + 16000 + 100);
+  ASSERT_TRUE(f);
+  std::string reason;
+  EXPECT_EQ(DecodeOpenFile(module_, "in.wav", f.get(), ui_, messages_, &reason),
+            JobResult::Stopped);
+  EXPECT_EQ(reason, "in.wav : Input/output error");
+  EXPECT_EQ(ui_.text, u"ABCD");
+  EXPECT_EQ(Calls(), "decode 8000 decode 50 drain 0");
+  EXPECT_TRUE(messages_.all.empty());
+}
+
+TEST_F(JobsTest, SurrogatePairSplitAcrossDecoderCallsArrivesWhole) {
+  Bind("beta.so");
+  // The fixture hands out each block's characters at once: the pair's halves
+  // come from the last sample of one block and the first of the next. A
+  // first half with no second at the very end shows as U+FFFD.
+  std::vector<int16_t> samples(8001, 0);
+  samples[7999] = static_cast<int16_t>(0xD83D);
+  samples[8000] = static_cast<int16_t>(0xDE00);
+  samples.push_back(static_cast<int16_t>(0xD83D));
+  dir_.Write("in.wav", Wave(Chunk("data", SampleBytes(samples))));
+  EXPECT_EQ(RunDecodeJob(module_, dir_.File("in.wav"), ui_, messages_), JobResult::Done);
+  EXPECT_EQ(ui_.text, u"\U0001F600\uFFFD");
+  EXPECT_EQ(ui_.pieces, (std::vector<std::u16string>{u"\U0001F600", u"\uFFFD"}));
 }
 
 TEST_F(JobsTest, DecodeReportsWhatItCannotRead) {

@@ -211,6 +211,22 @@ TEST_F(BenchDialogTest, DecodeShowsTheTextAndAFullBar) {
   EXPECT_TRUE(dlg.Button(kEncodeButton)->isEnabled());
 }
 
+TEST_F(BenchDialogTest, SurrogatePairSplitAcrossDecoderCallsShowsWhole) {
+  dir_.AddFixtures({"beta.so"});
+  CBenchDlg& dlg = Open();
+  // The pair's halves come from two decoder calls: the last sample of the
+  // first block and the first of the second.
+  std::vector<int16_t> samples(8002, 0);
+  samples[7999] = static_cast<int16_t>(0xD83D);
+  samples[8000] = static_cast<int16_t>(0xDE00);
+  samples[8001] = 'A';
+  files_.Write("pair.wav", Wave(Chunk("data", SampleBytes(samples))));
+  dlg.Edit(kDecodeFileField)->setText(QString::fromStdString(files_.File("pair.wav")));
+  dlg.Button(kDecodeButton)->click();
+  EXPECT_EQ(dlg.RichText(kDecodeText)->toPlainText(), QString::fromUtf8("\xf0\x9f\x98\x80"
+                                                                        "A"));
+}
+
 TEST_F(BenchDialogTest, FileProblemsAreShownAsMessages) {
   dir_.AddFixtures({"beta.so"});
   CBenchDlg& dlg = Open();

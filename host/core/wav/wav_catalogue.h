@@ -56,8 +56,9 @@ inline std::string SampleBytes(size_t count) {
 struct Step {
   WalkEvent event;
   uint32_t dataSize = 0;
-  std::string message = {};
+  std::string message = {};  // Refused and Stopped
   std::string bytes = {};
+  StopCause cause = StopCause::NotRiff;  // Stopped
 };
 
 struct Case {
@@ -73,7 +74,18 @@ inline Step Refused(const char* message) {
   return {WalkEvent::Refused, 0, message, {}};
 }
 inline const Step kEnd{WalkEvent::End};
-inline const Step kStopped{WalkEvent::Stopped};
+// Not a RIFF/WAVE file at all.
+inline const Step kNotRiff{WalkEvent::Stopped, 0, kNotWave};
+// The chunk whose header is at `offset` runs past the end of the file; an
+// empty id: the header itself is cut short.
+inline Step PastTheEnd(const std::string& id, long offset) {
+  const std::string what = id.empty() ? "chunk header" : "chunk \"" + id + "\"";
+  return {WalkEvent::Stopped,
+          0,
+          what + " at offset " + std::to_string(offset) + " runs past the end of the file",
+          {},
+          StopCause::PastTheEnd};
+}
 
 inline std::vector<Case> Cases() {
   const std::string s4 = SampleBytes(4);
@@ -82,15 +94,16 @@ inline std::vector<Case> Cases() {
   const std::string fact(16000, 'F');
   return {
       // The header.
-      {"empty", "", {kStopped}},
-      {"short_id", "RIF", {kStopped}},
-      {"wrong_id", "RIFX" + U32(4) + "WAVE", {kStopped}},
-      {"riff_only", "RIFF", {kStopped}},
+      {"empty", "", {kNotRiff}},
+      {"short_id", "RIF", {kNotRiff}},
+      {"wrong_id", "RIFX" + U32(4) + "WAVE", {kNotRiff}},
+      {"riff_only", "RIFF", {kNotRiff}},
       {"riff_size_cut", "RIFF\x04", {Refused(kNotWave)}},
       {"no_form", "RIFF" + U32(4), {Refused(kNotWave)}},
       {"form_cut", "RIFF" + U32(4) + "WAV", {Refused(kNotWave)}},
       {"wrong_form", "RIFF" + U32(4) + "AVI ", {Refused(kNotWave)}},
       {"no_chunks", Riff(""), {kEnd}},
+      {"fmt_only", Riff(Fmt18()), {kEnd}},
       // The format fields, tested in file order.
       {"float", Riff(Chunk("fmt ", PcmFields(3, 1, 8000, 32))), {Refused(kNotPcm)}},
       {"extensible",
@@ -124,8 +137,12 @@ inline std::vector<Case> Cases() {
        Riff(Chunk("fmt ", PcmFields() + "surplus!") + Chunk("data", s4)),
        {Data(s4), kEnd}},
       // Sizes far beyond the file.
-      {"huge_list", Riff(Fmt18() + ChunkClaiming("LIST", 0xFFFFFFFF, "abc")), {kStopped}},
-      {"huge_fmt", Riff(ChunkClaiming("fmt ", 0xFFFFFFFF, PcmFields() + "xy")), {kStopped}},
+      {"huge_list",
+       Riff(Fmt18() + ChunkClaiming("LIST", 0xFFFFFFFF, "abc")),
+       {PastTheEnd("LIST", 38)}},
+      {"huge_fmt",
+       Riff(ChunkClaiming("fmt ", 0xFFFFFFFF, PcmFields() + "xy")),
+       {PastTheEnd("fmt ", 12)}},
       {"huge_data",
        Riff(Fmt18() + ChunkClaiming("data", 0xFFFFFFFF, s3)),
        {{WalkEvent::Data, 0xFFFFFFFF, {}, s3}, kEnd}},
@@ -136,6 +153,11 @@ inline std::vector<Case> Cases() {
       {"odd_list_no_pad",
        Riff(Fmt18() + Chunk("LIST", "abc") + Chunk("data", s4)),
        {Data(s4), kEnd}},
+      // A pad byte after it shifts the next header by one: its id is read as
+      // a zero byte and "dat".
+      {"odd_list_padded",
+       Riff(Fmt18() + Chunk("LIST", "abc") + std::string(1, '\0') + Chunk("data", s4)),
+       {PastTheEnd("\\x00dat", 49)}},
       {"odd_data_then_data",
        Riff(Fmt18() + Chunk("data", s3 + "x") + Chunk("data", s4)),
        {Data(s3 + "x"), Data(s4), kEnd}},
@@ -149,17 +171,17 @@ inline std::vector<Case> Cases() {
        {Data(s4), kEnd}},
       {"big_list_cut_in_last_piece",
        Riff(Fmt18() + ChunkClaiming("LIST", 8001, list.substr(0, 8000))),
-       {kStopped}},
+       {PastTheEnd("LIST", 38)}},
       {"big_list_cut_in_first_piece",
        Riff(Fmt18() + ChunkClaiming("LIST", 8001, list.substr(0, 100))),
-       {kStopped}},
-      {"list_cut", Riff(Fmt18() + ChunkClaiming("LIST", 10, "abcde")), {kStopped}},
+       {PastTheEnd("LIST", 38)}},
+      {"list_cut", Riff(Fmt18() + ChunkClaiming("LIST", 10, "abcde")), {PastTheEnd("LIST", 38)}},
       {"several_data",
        Riff(Fmt18() + Chunk("data", s4) + Chunk("fact", "abcd") + Chunk("data", s3 + "z")),
        {Data(s4), Data(s3 + "z"), kEnd}},
       // Chunk headers cut off by the end of the file.
-      {"trailing_bytes", Riff(Fmt18() + Chunk("data", s4) + "da"), {Data(s4), kStopped}},
-      {"data_size_cut", Riff(Fmt18() + "data\x04"), {kStopped}},
+      {"trailing_bytes", Riff(Fmt18() + Chunk("data", s4) + "da"), {Data(s4), PastTheEnd("", 54)}},
+      {"data_size_cut", Riff(Fmt18() + "data\x04"), {PastTheEnd("data", 38)}},
   };
 }
 

@@ -30,8 +30,34 @@ uint32_t LoadLe(const uint8_t* at, size_t bytes) {
   return v;
 }
 
-WalkStep Stop() {
-  return {WalkEvent::Stopped, 0, {}};
+WalkStep Stop(StopCause cause, std::string found) {
+  return {WalkEvent::Stopped, 0, std::move(found), cause};
+}
+WalkStep NotRiff() {
+  return Stop(StopCause::NotRiff, kNotWave);
+}
+
+// The system's text for the error of the last failed read.
+WalkStep ReadError(int error) {
+  return Stop(StopCause::ReadError, std::strerror(error ? error : EIO));
+}
+
+// A chunk id as the user can read it: printable ASCII as it is, other bytes
+// as \xNN.
+std::string ShownId(const std::string& id) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string shown = "\"";
+  for (const char c : id) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7f && c != '"' && c != '\\') {
+      shown += c;
+    } else {
+      shown += "\\x";
+      shown += kHex[byte >> 4];
+      shown += kHex[byte & 0xf];
+    }
+  }
+  return shown + "\"";
 }
 WalkStep Refuse(const char* message) {
   return {WalkEvent::Refused, 0, message};
@@ -148,38 +174,54 @@ WalkStep Reader::Next() {
   return *step;
 }
 
+WalkStep Reader::ShortRead(const std::string& id, long at) const {
+  if (std::ferror(file_)) return ReadError(errno);
+  std::string found = id.empty() ? "chunk header" : "chunk " + ShownId(id);
+  if (at >= 0) found += " at offset " + std::to_string(at);
+  return Stop(StopCause::PastTheEnd, found + " runs past the end of the file");
+}
+
 std::optional<WalkStep> Reader::CheckHeader() {
-  if (file_ == nullptr) return Stop();
+  if (file_ == nullptr) return NotRiff();
   uint8_t bytes[4];
-  if (std::fread(bytes, 1, 4, file_) != 4 || std::memcmp(bytes, "RIFF", 4) != 0) return Stop();
-  // The RIFF size is not used: the end of the file ends the walk.
-  if (std::fread(bytes, 1, 4, file_) == 0) return Stop();
-  if (std::fread(bytes, 1, 4, file_) != 4 || std::memcmp(bytes, "WAVE", 4) != 0) {
-    return Refuse(kNotWave);
+  errno = 0;
+  if (std::fread(bytes, 1, 4, file_) != 4) {
+    return std::ferror(file_) ? ReadError(errno) : NotRiff();
   }
+  if (std::memcmp(bytes, "RIFF", 4) != 0) return NotRiff();
+  // The RIFF size is not used: the end of the file ends the walk.
+  if (std::fread(bytes, 1, 4, file_) == 0) {
+    return std::ferror(file_) ? ReadError(errno) : NotRiff();
+  }
+  const size_t got = std::fread(bytes, 1, 4, file_);
+  if (got != 4 && std::ferror(file_)) return ReadError(errno);
+  if (got != 4 || std::memcmp(bytes, "WAVE", 4) != 0) return Refuse(kNotWave);
   return std::nullopt;
 }
 
 WalkStep Reader::Walk() {
   for (;;) {
     uint8_t header[8];
+    const long at = std::ftell(file_);
+    errno = 0;
     const size_t got = std::fread(header, 1, sizeof header, file_);
-    if (got == 0) return {WalkEvent::End, 0, {}};
+    if (got == 0 && !std::ferror(file_)) return {WalkEvent::End, 0, {}};
+    const std::string id(reinterpret_cast<const char*>(header), got < 4 ? 0 : 4);
     // A chunk header cut off by the end of the file.
-    if (got != sizeof header) return Stop();
+    if (got != sizeof header) return ShortRead(id, at);
     const uint32_t size = LoadLe(header + 4, 4);
-    if (std::memcmp(header, "data", 4) == 0) return {WalkEvent::Data, size, {}};
-    if (std::memcmp(header, "fmt ", 4) == 0) {
-      if (std::optional<WalkStep> refused = CheckFormat(size)) return *refused;
+    if (id == "data") return {WalkEvent::Data, size, {}};
+    if (id == "fmt ") {
+      if (std::optional<WalkStep> stop = CheckFormat(size, at)) return *stop;
     } else if (!Skip(size)) {
-      return Stop();
+      return ShortRead(id, at);
     }
   }
 }
 
 // Reads and tests the PCM fields in file order, then skips the rest of the
-// chunk.
-std::optional<WalkStep> Reader::CheckFormat(uint32_t size) {
+// chunk (whose header is at `at`).
+std::optional<WalkStep> Reader::CheckFormat(uint32_t size, long at) {
   // Fewer declared bytes than the fields would read them from the next chunk.
   if (size < kPcmFieldBytes) return Refuse(kFormatIncomplete);
   struct Field {
@@ -192,10 +234,12 @@ std::optional<WalkStep> Reader::CheckFormat(uint32_t size) {
   for (const Field& f : kFields) {
     uint8_t bytes[4];
     // A file that ends inside the fields leaves the format unknown.
-    if (std::fread(bytes, 1, f.bytes, file_) != f.bytes) return Refuse(kFormatIncomplete);
+    if (std::fread(bytes, 1, f.bytes, file_) != f.bytes) {
+      return std::ferror(file_) ? ReadError(errno) : Refuse(kFormatIncomplete);
+    }
     if (f.refusal != nullptr && LoadLe(bytes, f.bytes) != f.required) return Refuse(f.refusal);
   }
-  if (!Skip(size - kPcmFieldBytes)) return Stop();
+  if (!Skip(size - kPcmFieldBytes)) return ShortRead("fmt ", at);
   return std::nullopt;
 }
 

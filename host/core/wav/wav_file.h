@@ -62,12 +62,22 @@ class Writer {
 // dataSize; it may stop early at end of file) and then calls Next() again.
 enum class WalkEvent { Data, End, Stopped, Refused };
 
+// Why a walk stopped silently. The window says nothing; the command line
+// tells the user what was found.
+enum class StopCause {
+  NotRiff,     // not a RIFF/WAVE file at all
+  PastTheEnd,  // a chunk that runs past the end of the file
+  ReadError,   // the system could not read the file: never the end of it
+};
+
 // Data: a "data" chunk; End: file done; Stopped: silent stop; Refused: a
 // message applies.
 struct WalkStep {
   WalkEvent event;
   uint32_t dataSize;    // for Data
-  std::string message;  // for Refused: "Not a WAVE file!", "Not a PCM file!", ... exactly
+  std::string message;  // for Refused: "Not a WAVE file!", "Not a PCM file!", ... exactly;
+                        // for Stopped: what was found, e.g. the system's text for a read error
+  StopCause cause = StopCause::NotRiff;  // for Stopped
 };
 
 // The refusal texts.
@@ -82,8 +92,9 @@ inline constexpr const char* kFormatIncomplete = "Incomplete format chunk!";
 
 // The reader never allocates what a header claims: chunks it does not use are
 // skipped by reading them in bounded pieces. Chunk sizes are followed exactly;
-// no pad byte is skipped after an odd size. After the walk has ended, Next()
-// repeats its last step.
+// no pad byte is skipped after an odd size. A read that fails (rather than
+// reaching the end of the file) stops the walk as a ReadError, wherever it
+// happens. After the walk has ended, Next() repeats its last step.
 class Reader {
  public:
   explicit Reader(std::FILE* file);
@@ -93,8 +104,12 @@ class Reader {
   // Each returns the step that ends or pauses the walk, or nothing to go on.
   std::optional<WalkStep> CheckHeader();
   WalkStep Walk();
-  std::optional<WalkStep> CheckFormat(uint32_t size);
+  std::optional<WalkStep> CheckFormat(uint32_t size, long at);
   bool Skip(uint32_t size);
+  // The stop after a short read: a ReadError when the system failed,
+  // otherwise a chunk (header at `at`, id `id`, or a header cut short when
+  // `id` is empty) running past the end of the file.
+  WalkStep ShortRead(const std::string& id, long at) const;
 
   std::FILE* file_;
   bool started_ = false;

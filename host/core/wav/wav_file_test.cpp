@@ -5,11 +5,13 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "host/core/wav/wav_catalogue.h"
+#include "testing/failing_file.h"
 
 namespace {
 
@@ -77,8 +79,11 @@ void ExpectWalk(std::FILE* f, const std::vector<Step>& walk, const std::string& 
       EXPECT_EQ(got.dataSize, want.dataSize) << what << ", step " << i;
       EXPECT_EQ(ReadChunk(f, got.dataSize), want.bytes) << what << ", step " << i;
     }
-    if (got.event == WalkEvent::Refused) {
+    if (got.event == WalkEvent::Refused || got.event == WalkEvent::Stopped) {
       EXPECT_EQ(got.message, want.message) << what;
+    }
+    if (got.event == WalkEvent::Stopped) {
+      EXPECT_EQ(static_cast<int>(got.cause), static_cast<int>(want.cause)) << what;
     }
   }
   // The walk stays over once it has ended.
@@ -91,6 +96,24 @@ TEST(WavReader, Catalogue) {
     File f = FileHolding(c.file);
     ASSERT_TRUE(f);
     ExpectWalk(f.get(), c.walk, c.name);
+  }
+}
+
+TEST(WavReader, AReadErrorIsNeverTheEndOfTheFile) {
+  // Reads fail from these offsets on: in the RIFF id, the RIFF size, the form
+  // type, a chunk header, the format fields, the rest of the format chunk,
+  // the first and a later piece of a skipped chunk, the header after it.
+  const std::string list(20000, 'L');
+  const std::string file = Riff(Fmt18() + Chunk("LIST", list) + Chunk("data", SampleBytes(4)));
+  for (size_t good : {0, 2, 6, 10, 14, 25, 37, 50, 46 + 8000 + 5, 46 + 20000 + 2}) {
+    SCOPED_TRACE(good);
+    qztest::FailingFile f = qztest::FailingAfter(file, good);
+    ASSERT_TRUE(f);
+    Reader reader(f.get());
+    const WalkStep step = reader.Next();
+    EXPECT_EQ(Name(step.event), std::string("Stopped"));
+    EXPECT_EQ(static_cast<int>(step.cause), static_cast<int>(StopCause::ReadError));
+    EXPECT_EQ(step.message, std::strerror(EIO));
   }
 }
 
