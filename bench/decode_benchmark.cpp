@@ -4,11 +4,13 @@
 // and each filter stage on its own. Pooled/<n> shares the filtering of each
 // block out over a pool of n participants (arguments: signal, block length;
 // Pooled/1 is the single-threaded path), in wall time; PooledLength/<n>
-// runs the noisy signal in blocks around the shortest one shared out.
+// runs the noisy signal in blocks around the shortest one shared out. Weak
+// is the weak-signal decoder fed the same blocks.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "module/rx/fast/fast_demod_pool.h"
 #include "module/rx/fast/fast_kernels.h"
 #include "module/rx/sample_history.h"
+#include "module/rx/weak/weak_demod.h"
 #include "module/tx/transmitter.h"
 
 namespace {
@@ -138,6 +141,26 @@ void BM_Pooled(benchmark::State& state, int participants) {
       block);
 }
 
+void BM_Weak(benchmark::State& state) {
+  const std::vector<int16_t>& audio = Audio(state.range(0));
+  auto weak = std::make_unique<CWeakRttyDemod>();
+  weak->SetCallbacks(&Count, &Count, nullptr);
+  weak->SetPolarity(kPolarity);
+  weak->SetDataBits(kBits);
+  weak->SetBaud(kBaud);
+  g_characters = 0;
+  const size_t blocks = audio.size() / static_cast<size_t>(kBlock);
+  for (auto _ : state) {
+    for (size_t b = 0; b < blocks; ++b) {
+      weak->Feed(audio.data() + b * static_cast<size_t>(kBlock), kBlock);
+    }
+    benchmark::ClobberMemory();
+  }
+  Rates(state, blocks * static_cast<size_t>(kBlock));
+  state.counters["chars/pass"] =
+      static_cast<double>(g_characters) / static_cast<double>(state.iterations());
+}
+
 // One stage over 1024-sample chunks of the signal.
 void BM_Stage(benchmark::State& state, const rxfast::FastKernels& kernels, int stage) {
   constexpr int32_t kChunk = 1024;
@@ -173,6 +196,7 @@ void Register() {
   benchmark::RegisterBenchmark("Reference", BM_Reference)
       ->DenseRange(0, 2)
       ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("Weak", BM_Weak)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
   std::vector<const rxfast::FastKernels*> sets = {&rxfast::ScalarKernels()};
 #if defined(__x86_64__)
   sets.push_back(&rxfast::Sse2Kernels());

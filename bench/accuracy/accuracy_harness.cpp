@@ -87,6 +87,9 @@ struct Options {
   int otherTrials = 5;    // at the other speeds
   int tuningTrials = 20;  // per offset in the tuning-error runs
   bool tuning = true;
+  bool squelch = true;  // the noise-only and onset runs
+  bool drift = true;
+  bool snrTables = true;
   std::vector<int> speeds;
   std::vector<int> peerSpeeds;  // default: every speed measured
   bool peer = true;
@@ -110,7 +113,8 @@ void Usage() {
       "usage: accuracy_harness [--out DIR] [--docs DIR] [--trials N] [--other-trials N]\n"
       "                        [--speeds 375,455,...] [--peer-speeds 455,...] [--no-peer]\n"
       "                        [--no-throughput] [--tuning-trials N] [--no-tuning]\n"
-      "                        [--threads N] [--seed-base N]\n"
+      "                        [--threads N] [--seed-base N] [--no-squelch] [--no-drift]\n"
+      "                        [--no-snr-tables]\n"
       "  --out DIR     noisy WAV files and results.csv (default accuracy-out)\n"
       "  --docs DIR    also write PERFORMANCE.md and the SVG plots into DIR\n"
       "  --trials N    noise trials per SNR at 45.45 baud (default 60)\n"
@@ -120,7 +124,10 @@ void Usage() {
       "  --no-peer     leave minimodem out\n"
       "  --no-throughput  skip the ten-minute throughput measurement\n"
       "  --tuning-trials N  trials per SNR and offset in the tuning-error runs (default 20)\n"
-      "  --no-tuning   skip the 45.45-baud runs tuned -10, 0 and +10 Hz off\n"
+      "  --no-tuning   skip the 45.45-baud runs tuned -100 to +100 Hz off\n"
+      "  --no-squelch  skip the runs on noise alone and on a signal after noise\n"
+      "  --no-drift    skip the run with a drifting signal\n"
+      "  --no-snr-tables  skip the CER tables against SNR (and the tuning runs)\n"
       "  --seed-base N other noise: N is added to every trial number in the seeds\n"
       "                (default 0, the published tables)\n"
       "accuracy_harness --decode weak|engine FILE.wav\n"
@@ -145,6 +152,12 @@ std::optional<Options> Parse(int argc, char** argv) {
       o.throughput = false;
     } else if (a == "--no-tuning") {
       o.tuning = false;
+    } else if (a == "--no-squelch") {
+      o.squelch = false;
+    } else if (a == "--no-drift") {
+      o.drift = false;
+    } else if (a == "--no-snr-tables") {
+      o.snrTables = false;
     } else if (a == "--help" || a == "-h") {
       Usage();
       std::exit(0);
@@ -221,7 +234,7 @@ struct Job {
   int seedBase = 0;
 };
 
-constexpr int kTuningOffsets[] = {-10, 0, 10};
+constexpr int kTuningOffsets[] = {-100, -50, -20, -10, 0, 10, 20, 50, 100};
 
 struct Outcome {
   std::size_t errors[kColumns] = {};
@@ -369,30 +382,261 @@ std::string ThroughputTable(const Throughput& t, bool peer) {
   return table;
 }
 
+std::string Format1(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%+.0f", v);
+  return buf;
+}
+
+// Noise alone: the characters each receiver prints from a minute of white
+// Gaussian noise at each level (RMS against full scale).
+constexpr int kNoiseLevels[] = {-40, -35, -30, -25, -20, -15, -10, -5, 0};
+constexpr int kNoiseSeconds = 60;
+
+std::vector<int16_t> WhiteNoise(std::size_t count, double sigma, uint64_t seed) {
+  GaussianSource g(seed);
+  std::vector<int16_t> out(count);
+  for (int16_t& v : out) {
+    v = static_cast<int16_t>(std::clamp(std::round(sigma * g.Next()), -32768.0, 32767.0));
+  }
+  return out;
+}
+
+// Characters of a receiver's text, line ends left out.
+std::size_t Printed(const std::string& text) {
+  return static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return c != '\n' && c != '\r'; }));
+}
+
+std::string NoiseOnlyTable(const Options& o, bool peer) {
+  struct Row {
+    std::size_t weak = 0, open = 0, engine = 0, peer = 0;
+    bool peerRan = false;
+  };
+  std::vector<Row> rows(std::size(kNoiseLevels));
+  std::vector<std::thread> pool;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    pool.emplace_back([&, i] {
+      const int level = kNoiseLevels[i];
+      const std::vector<int16_t> noise =
+          WhiteNoise(kNoiseSeconds * 8000, 32767.0 * std::pow(10.0, level / 20.0),
+                     0xA015E000ull + static_cast<uint64_t>(level + 100));
+      Row& r = rows[i];
+      r.weak = CodesToText(DecodeCodes(Decoder::Weak, 455, noise), true).size();
+      r.open = CodesToText(DecodeCodes(Decoder::WeakUnsquelched, 455, noise), true).size();
+      r.engine = CodesToText(DecodeCodes(Decoder::Engine, 455, noise), true).size();
+      if (!peer) return;
+      const std::string path = o.outDir + "/noise_" + std::to_string(-level) + "dBFS.wav";
+      if (!WriteWav(path, noise)) return;
+      if (const auto text = PeerDecode(path, 455)) {
+        r.peer = Printed(*text);
+        r.peerRan = true;
+      }
+    });
+  }
+  for (std::thread& t : pool) t.join();
+  std::string md = "| noise (dBFS RMS) | weak | weak, squelch off | engine |";
+  md += peer ? " minimodem |\n|---:|---:|---:|---:|---:|\n" : "\n|---:|---:|---:|---:|\n";
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const Row& r = rows[i];
+    md += "| " + std::to_string(kNoiseLevels[i]) + " | " + std::to_string(r.weak) + " | " +
+          std::to_string(r.open) + " | " + std::to_string(r.engine) + " |";
+    if (peer) md += " " + (r.peerRan ? std::to_string(r.peer) : std::string("-")) + " |";
+    md += "\n";
+  }
+  return md;
+}
+
+// A transmission that follows 10 s of noise: its text starts straight after
+// the noise (no idle before it), and the noise goes on through it.
+constexpr int kOnsetTrials = 20;
+constexpr double kOnsetSnr = -5.0;
+constexpr int kOnsetNoiseSeconds = 10;
+
+std::string OnsetTable(const std::vector<int16_t>& transmission) {
+  struct Row {
+    std::size_t duringNoise = 0, duringNoiseOpen = 0, errors = 0;
+    bool exact = false, firstLost = false;
+  };
+  std::vector<Row> rows(kOnsetTrials);
+  const std::u16string reference = kLettersText;
+  const std::size_t lead = kOnsetNoiseSeconds * 8000;
+  std::vector<int16_t> clean(lead, 0);
+  clean.insert(clean.end(), transmission.begin(), transmission.end());
+  const double sigma = NoiseSigmaFor(MeanPower(transmission), kOnsetSnr);
+  std::vector<std::thread> pool;
+  for (int t = 0; t < kOnsetTrials; ++t) {
+    pool.emplace_back([&, t] {
+      std::vector<int16_t> noisy = WhiteNoise(clean.size(), sigma, 0x0A5E7000ull + t);
+      for (std::size_t i = 0; i < noisy.size(); ++i) {
+        noisy[i] = static_cast<int16_t>(
+            std::clamp(static_cast<double>(noisy[i]) + clean[i], -32768.0, 32767.0));
+      }
+      const std::vector<int16_t> head(noisy.begin(), noisy.begin() + static_cast<long>(lead));
+      Row& r = rows[static_cast<std::size_t>(t)];
+      r.duringNoise = CodesToText(DecodeCodes(Decoder::Weak, 455, head), true).size();
+      r.duringNoiseOpen =
+          CodesToText(DecodeCodes(Decoder::WeakUnsquelched, 455, head), true).size();
+      const std::u16string text = Upper(CodesToText(DecodeCodes(Decoder::Weak, 455, noisy), true));
+      r.errors = EditDistance(reference, text);
+      r.exact = text == reference;
+      // The first character missing, or read as another.
+      r.firstLost = text == reference.substr(1) ||
+                    (text.size() == reference.size() && text.substr(1) == reference.substr(1));
+    });
+  }
+  for (std::thread& t : pool) t.join();
+  std::size_t exact = 0, firstLost = 0, other = 0, noiseChars = 0, noiseOpen = 0, errors = 0;
+  for (const Row& r : rows) {
+    exact += r.exact;
+    firstLost += r.firstLost;
+    other += !r.exact && !r.firstLost;
+    noiseChars += r.duringNoise;
+    noiseOpen += r.duringNoiseOpen;
+    errors += r.errors;
+  }
+  char buf[768];
+  std::snprintf(
+      buf, sizeof buf,
+      "| trials | text exact | only the first character lost or wrong | other | characters in the "
+      "10 s "
+      "of noise (squelch off) | CER |\n|---:|---:|---:|---:|---:|---:|\n"
+      "| %d | %zu | %zu | %zu | %zu (%zu) | %.3f%% |\n",
+      kOnsetTrials, exact, firstLost, other, noiseChars, noiseOpen,
+      100.0 * static_cast<double>(errors) / static_cast<double>(reference.size() * kOnsetTrials));
+  return buf;
+}
+
+// A signal whose tones drift steadily from 60 Hz below the receivers' tuning
+// to 60 Hz above it over its whole length.
+constexpr int kDriftTrials = 10;
+constexpr double kDriftSnr = -5.0;
+constexpr double kDriftFromHz = -60.0, kDriftToHz = 60.0;
+
+std::string DriftTable(const Options& o, const std::vector<int16_t>& transmission,
+                       const std::u16string& reference, bool peer) {
+  const double seconds = static_cast<double>(transmission.size()) / 8000.0;
+  const double rate = (kDriftToHz - kDriftFromHz) / seconds;
+  const std::vector<int16_t> swept = SweepFrequency(transmission, kDriftFromHz, rate);
+  std::vector<Outcome> outcomes(kDriftTrials);
+  std::vector<std::thread> pool;
+  for (int t = 0; t < kDriftTrials; ++t) {
+    pool.emplace_back([&, t] {
+      const std::vector<int16_t> noisy = AddNoise(swept, kDriftSnr, 0xD71F7000ull + t);
+      Outcome& r = outcomes[static_cast<std::size_t>(t)];
+      for (std::size_t k = 0; k < std::size(kInProcess); ++k) {
+        const Column c = kInProcessColumn[k];
+        const std::u16string text = CodesToText(DecodeCodes(kInProcess[k], 455, noisy), true);
+        r.errors[c] = EditDistance(reference, Upper(text));
+        r.ran[c] = true;
+      }
+      if (!peer) return;
+      const std::string path = o.outDir + "/drift_t" + std::to_string(t) + ".wav";
+      if (!WriteWav(path, noisy)) return;
+      if (const auto text = PeerDecode(path, 455)) {
+        r.errors[kPeer] = EditDistance(reference, Upper(Widen(*text)));
+        r.ran[kPeer] = true;
+      }
+    });
+  }
+  for (std::thread& t : pool) t.join();
+  char head[256];
+  std::snprintf(
+      head, sizeof head,
+      "%.0f s, %+.0f to %+.0f Hz (%.2f Hz/s), %.0f dB SNR, %d trials, %zu characters:\n\n", seconds,
+      kDriftFromHz, kDriftToHz, rate, kDriftSnr, kDriftTrials, reference.size() * kDriftTrials);
+  std::string md = head;
+  md += "| receiver | CER |\n|---|---:|\n";
+  for (int c = 0; c < kColumns; ++c) {
+    std::size_t errors = 0;
+    bool ran = false;
+    for (const Outcome& r : outcomes) {
+      errors += r.errors[c];
+      ran = ran || r.ran[c];
+    }
+    if (!ran) continue;
+    char row[128];
+    std::snprintf(
+        row, sizeof row, "| %s | %.3f%% |\n", kColumnNames[c],
+        100.0 * static_cast<double>(errors) / static_cast<double>(reference.size() * kDriftTrials));
+    md += row;
+  }
+  return md;
+}
+
+// CER at one SNR against the offset, one curve per receiver.
+constexpr double kOffsetPlotSnr = -7.5;
+
+std::vector<CerCurve> CerAgainstOffset(const std::vector<TuningRun>& runs) {
+  std::vector<CerCurve> curves;
+  for (const TuningRun& run : runs) {
+    for (const CerCurve& c : run.curves) {
+      auto it = std::find_if(curves.begin(), curves.end(),
+                             [&](const CerCurve& k) { return k.decoder == c.decoder; });
+      if (it == curves.end()) it = curves.insert(curves.end(), CerCurve{c.decoder, "", {}});
+      for (const CerPoint& p : c.points) {
+        if (p.snrDb == kOffsetPlotSnr)
+          it->points.push_back({static_cast<double>(run.offsetHz), p.errors, p.characters});
+      }
+    }
+  }
+  return curves;
+}
+
 // The "Tuning error" section: the method, the summary and the CER tables.
 std::string TuningSection(const Options& o, const std::string& table, const std::string& cer) {
   return "## Tuning error\n\n"
-         "At 45.45 baud the same transmission is moved 10 Hz down and 10 Hz up in frequency "
-         "(mark 2115/2135 Hz, space 2285/2305 Hz) while every receiver stays tuned to 2125/2295 "
-         "Hz. The whole signal is shifted before the noise is added: it is made analytic with "
-         "a 255-tap Hilbert transformer and mixed with a complex tone of the offset, which "
-         "keeps its power, timing and shape, with no image. Each offset, 0 Hz included, is "
-         "measured with " +
+         "At 45.45 baud the letters-only transmission is moved 100, 50, 20 and 10 Hz down and "
+         "up in frequency (at +50 Hz: mark 2175 Hz, space 2345 Hz) while every receiver stays "
+         "tuned to 2125/2295 Hz. The whole signal is shifted before the noise is added: it is "
+         "made analytic with a 255-tap Hilbert transformer and mixed with a complex tone of the "
+         "offset, which keeps its power, timing and shape, with no image. Each offset, 0 Hz "
+         "included, is measured with " +
          std::to_string(o.tuningTrials) +
-         " trials per SNR (fewer than above, to keep the run short) on the same noise "
-         "as the first " +
+         " trials per SNR (fewer than above, to keep the run short) on the same noise as the "
+         "first " +
          std::to_string(o.tuningTrials) +
-         " trials of the 45.45-baud table above, so the loss compares the receivers on identical "
-         "noise. The loss is the SNR at 1% CER at the offset minus that at 0 Hz. For scale: "
-         "a filter matched to one 22 ms bit passes a tone 10 Hz off at sinc(10 Hz x 22 ms) = "
-         "0.92 of its amplitude, which costs the ideal receiver about 0.7 dB.\n\n" +
-         table + "\n" + cer;
+         " trials of the letters-only table above, so the loss compares the receivers on "
+         "identical noise. The loss is the SNR at 1% CER at the offset minus that at 0 Hz. The "
+         "weak-signal decoder follows the signal (automatic frequency control: it finds the "
+         "pair of tones 170 Hz apart in the spectrum and retunes its tone filters in 5 Hz "
+         "steps, up to 100 Hz either side); the other receivers stay where they are tuned. "
+         "For scale: a filter matched to one 22 ms bit passes a tone 10 Hz off at "
+         "sinc(10 Hz x 22 ms) = 0.92 of its amplitude, which costs the ideal receiver about "
+         "0.7 dB.\n\n" +
+         table + "\n![CER at -7.5 dB against the tuning error](accuracy_offset.svg)\n\n" + cer;
+}
+
+// The sections on noise alone and on a signal after noise.
+std::string NoiseSection(const std::string& noise, const std::string& onset) {
+  return "## Noise alone and the squelch\n\n"
+         "The weak-signal decoder's squelch (setting `Squelch`, on by default) judges from the "
+         "spectrum around the tones whether a signal is there: the power at the two tones "
+         "against the noise between and around them, with hysteresis. While it is closed "
+         "nothing is printed. Characters printed from " +
+         std::to_string(kNoiseSeconds) +
+         " s of white Gaussian noise at each level (RMS against full scale; at 0 dBFS most "
+         "samples clip), decoded at 45.45 baud:\n\n" +
+         noise + "\nA letters-only transmission at " + Format1(kOnsetSnr) +
+         " dB SNR that follows " + std::to_string(kOnsetNoiseSeconds) +
+         " s of noise (the text starts straight after the noise, with no idle frames before "
+         "it; the noise goes on through it), weak-signal decoder, " +
+         std::to_string(kOnsetTrials) + " noise seeds:\n\n" + onset + "\n";
+}
+
+std::string DriftSection(const std::string& drift) {
+  return "## Drift\n\n"
+         "The letters-only text sent twice at 45.45 baud, its tones drifting steadily from 60 Hz "
+         "below the receivers' tuning to 60 Hz above it over the whole transmission (shifted as "
+         "in the tuning-error runs, with a steadily changing offset): " +
+         drift + "\n";
 }
 
 // docs/PERFORMANCE.md and its two plots.
 void WriteDocuments(const Options& o, const std::vector<std::vector<CerCurve>>& perSpeed,
-                    const std::string& summary, const std::string& tables,
-                    const std::string& tuning, const std::string& throughput) {
+                    const std::vector<TuningRun>& perOffset, const std::string& summary,
+                    const std::string& tables, const std::string& tuning,
+                    const std::string& reception, const std::string& throughput) {
   std::vector<CerCurve> at45, weak;
   for (const std::vector<CerCurve>& curves : perSpeed) {
     for (const CerCurve& c : curves) {
@@ -463,7 +707,14 @@ void WriteDocuments(const Options& o, const std::vector<std::vector<CerCurve>>& 
       "## Character error rate per speed\n\nCER in percent; 0 means no error in all "
       "trials.\n\n" +
       tables;
-  if (!tuning.empty()) md += tuning;
+  if (!tuning.empty()) {
+    WriteFile(o.docsDir + "/accuracy_offset.svg",
+              SvgPlot(CerAgainstOffset(perOffset),
+                      "Character error rate at -7.5 dB against tuning error, 45.45 baud",
+                      "signal offset from the receivers' tuning (Hz)", 20.0));
+    md += tuning;
+  }
+  md += reception;
   if (!throughput.empty()) {
     md +=
         "## Throughput\n\nTen minutes of 45.45-baud signal at 0 dB SNR "
@@ -498,19 +749,19 @@ int main(int argc, char** argv) {
   if (o.peer && !peer) std::fprintf(stderr, "minimodem not found: its column is left out\n");
 
   std::vector<Measurement> measurements;
-  for (int code : o.speeds) {
+  for (int code : o.snrTables ? o.speeds : std::vector<int>{}) {
     measurements.push_back({code, SpeedName(code), kText, code == 455 ? o.trials : o.otherTrials,
                             false, false, 0, SnrList(code == 455)});
   }
-  if (std::find(o.speeds.begin(), o.speeds.end(), 455) != o.speeds.end()) {
+  if (o.snrTables && std::find(o.speeds.begin(), o.speeds.end(), 455) != o.speeds.end()) {
     measurements.push_back(
         {455, "45.45, letters only", kLettersText, o.trials, true, false, 0, SnrList(true)});
     for (int offset : kTuningOffsets) {
       if (!o.tuning) break;
       char label[32];
       std::snprintf(label, sizeof label, "%+d Hz", offset);
-      measurements.push_back({455, offset ? label : "0 Hz", kText, o.tuningTrials, false, true,
-                              offset, SnrList(true)});
+      measurements.push_back({455, offset ? label : "0 Hz", kLettersText, o.tuningTrials, true,
+                              true, offset, SnrList(true)});
     }
   }
 
@@ -525,8 +776,11 @@ int main(int argc, char** argv) {
   }
   clean[{455, true, 0}] = EncodeTransmission(kLettersText, 455, kLevel);
   for (int offset : kTuningOffsets) {
-    if (offset) clean[{455, false, offset}] = ShiftFrequency(clean[{455, false, 0}], offset);
+    if (offset) clean[{455, true, offset}] = ShiftFrequency(clean[{455, true, 0}], offset);
   }
+  const std::vector<int16_t> onset = EncodeTransmission(kLettersText, 455, kLevel, false);
+  const std::u16string driftText = std::u16string(kLettersText) + u" " + kLettersText;
+  const std::vector<int16_t> drifting = EncodeTransmission(driftText, 455, kLevel);
 
   std::vector<Job> jobs;
   for (std::size_t m = 0; m < measurements.size(); ++m) {
@@ -637,11 +891,27 @@ int main(int argc, char** argv) {
   }
   std::fprintf(stderr, "decoding took %.1f s on %u threads\n", elapsed, threads);
 
+  std::string reception;
+  if (o.squelch) {
+    const std::string noise = NoiseOnlyTable(o, peer);
+    const std::string start = OnsetTable(onset);
+    std::printf("\nnoise alone, characters in %d s:\n%s\nafter %d s of noise:\n%s", kNoiseSeconds,
+                noise.c_str(), kOnsetNoiseSeconds, start.c_str());
+    reception += NoiseSection(noise, start);
+  }
+  if (o.drift) {
+    const std::string drift = DriftTable(o, drifting, driftText, peer);
+    std::printf("\ndrift:\n%s", drift.c_str());
+    reception += DriftSection(drift);
+  }
+
   std::string throughput;
   if (o.throughput) {
     throughput = ThroughputTable(MeasureThroughput(o, peer), peer);
     std::printf("\nten minutes of 45.45 baud at 0 dB:\n%s", throughput.c_str());
   }
-  if (!o.docsDir.empty()) WriteDocuments(o, perSpeed, summary, tables, tuning, throughput);
+  if (!o.docsDir.empty()) {
+    WriteDocuments(o, perSpeed, perOffset, summary, tables, tuning, reception, throughput);
+  }
   return 0;
 }

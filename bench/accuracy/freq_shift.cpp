@@ -25,13 +25,12 @@ std::vector<double> HilbertTaps() {
   return h;
 }
 
-}  // namespace
-
-std::vector<int16_t> ShiftFrequency(const std::vector<int16_t>& samples, double offsetHz) {
+// Mixes the analytic signal with exp(j phase(i)).
+template <class Phase>
+std::vector<int16_t> Mix(const std::vector<int16_t>& samples, Phase phaseAt) {
   static const std::vector<double> taps = HilbertTaps();
   const auto size = static_cast<std::ptrdiff_t>(samples.size());
   std::vector<int16_t> out(samples.size());
-  const double step = 2.0 * std::numbers::pi * offsetHz / kRate;
   for (std::ptrdiff_t i = 0; i < size; ++i) {
     // Quadrature part centred on sample i; samples outside the signal are zero.
     double quadrature = 0.0;
@@ -41,13 +40,31 @@ std::vector<int16_t> ShiftFrequency(const std::vector<int16_t>& samples, double 
       quadrature +=
           taps[static_cast<std::size_t>(kHalf - k)] * samples[static_cast<std::size_t>(i + k)];
     }
-    // Real part of (x + j Hx) * exp(j step i); the phase is taken modulo one
-    // turn so that it stays exact over long signals.
-    const double phase = std::fmod(step * static_cast<double>(i), 2.0 * std::numbers::pi);
+    const double phase = phaseAt(i);
     const double v =
         samples[static_cast<std::size_t>(i)] * std::cos(phase) - quadrature * std::sin(phase);
     out[static_cast<std::size_t>(i)] =
         static_cast<int16_t>(std::clamp(std::round(v), -32768.0, 32767.0));
   }
   return out;
+}
+
+}  // namespace
+
+std::vector<int16_t> ShiftFrequency(const std::vector<int16_t>& samples, double offsetHz) {
+  const double step = 2.0 * std::numbers::pi * offsetHz / kRate;
+  // Real part of (x + j Hx) * exp(j step i); the phase is taken modulo one
+  // turn so that it stays exact over long signals.
+  return Mix(samples, [step](std::ptrdiff_t i) {
+    return std::fmod(step * static_cast<double>(i), 2.0 * std::numbers::pi);
+  });
+}
+
+std::vector<int16_t> SweepFrequency(const std::vector<int16_t>& samples, double startHz,
+                                    double hzPerSecond) {
+  return Mix(samples, [=](std::ptrdiff_t i) {
+    const double t = static_cast<double>(i) / kRate;
+    const double cycles = startHz * t + 0.5 * hzPerSecond * t * t;
+    return 2.0 * std::numbers::pi * (cycles - std::floor(cycles));
+  });
 }

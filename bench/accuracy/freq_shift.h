@@ -13,4 +13,9 @@
 // about 150 Hz and 3850 Hz. Rounded and clipped to 16 bits.
 std::vector<int16_t> ShiftFrequency(const std::vector<int16_t>& samples, double offsetHz);
 
+// The same with an offset that changes steadily: `startHz` at the first
+// sample, moving by `hzPerSecond`.
+std::vector<int16_t> SweepFrequency(const std::vector<int16_t>& samples, double startHz,
+                                    double hzPerSecond);
+
 #endif

@@ -70,7 +70,8 @@ std::vector<unsigned> DecodeIdeal(int baudCode, const std::vector<int16_t>& samp
 
 }  // namespace
 
-std::vector<int16_t> EncodeTransmission(std::u16string_view text, int baudCode, double level) {
+std::vector<int16_t> EncodeTransmission(std::u16string_view text, int baudCode, double level,
+                                        bool leadingIdle) {
   // One transmitter for all transmissions of a run: its phase runs on from
   // one to the next, as the module's does.
   static Transmitter tx;
@@ -87,6 +88,7 @@ std::vector<int16_t> EncodeTransmission(std::u16string_view text, int baudCode, 
     Append(out, block.data(), GenerateIdle(tx, kLtrsIdle, shift, block.data(), capacity), level);
   };
   idle(8000);
+  if (!leadingIdle) out.clear();
   for (char16_t c : text) {
     Append(out, block.data(), EncodeText(tx, &c, 1, {5, 0, false, shift}, block.data(), 16000),
            level);
@@ -106,6 +108,7 @@ std::vector<unsigned> DecodeCodes(Decoder decoder, int baudCode,
     Run(*demod, baudCode, samples);
   } else {
     auto demod = std::make_unique<CWeakRttyDemod>();
+    demod->SetSquelch(decoder == Decoder::Weak);
     Run(*demod, baudCode, samples);
   }
   t_sink = nullptr;

@@ -13,7 +13,8 @@
 // the first sample, as EncodeTransmission sends them) and decides each bit by
 // the larger of the two bit-matched tone envelopes: the non-coherent detector
 // with perfect timing, which no real receiver beats.
-enum class Decoder { Engine, Weak, Ideal };
+// WeakUnsquelched: the weak-signal decoder with its squelch off.
+enum class Decoder { Engine, Weak, WeakUnsquelched, Ideal };
 
 // Everything here uses five-bit framing, polarity off (mark 2125 Hz, space
 // 2295 Hz), bits least significant first and the USA/ITA2 code table.
@@ -22,8 +23,10 @@ enum class Decoder { Engine, Weak, Ideal };
 // LTRS frames, the text one character at a time, idle frames again. The
 // samples are scaled by `level` (1 = the transmitter's full scale) so that
 // noise added later has room below clipping. Uses the module-wide transmitter
-// state: call from one thread only.
-std::vector<int16_t> EncodeTransmission(std::u16string_view text, int baudCode, double level);
+// state: call from one thread only. Without `leadingIdle` the text starts at
+// the first sample.
+std::vector<int16_t> EncodeTransmission(std::u16string_view text, int baudCode, double level,
+                                        bool leadingIdle = true);
 
 // Code words a decoder delivers for the samples. Thread-safe: each call runs
 // its own decoder instance.

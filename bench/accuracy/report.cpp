@@ -184,7 +184,8 @@ std::string TuningTable(const std::vector<TuningRun>& runs) {
   return md;
 }
 
-std::string SvgPlot(const std::vector<CerCurve>& curves, const std::string& title) {
+std::string SvgPlot(const std::vector<CerCurve>& curves, const std::string& title,
+                    const std::string& xLabel, double xStep) {
   double lo = 0, hi = 0;
   bool first = true;
   for (const CerCurve& c : curves) {
@@ -218,7 +219,7 @@ std::string SvgPlot(const std::vector<CerCurve>& curves, const std::string& titl
            "\" text-anchor=\"end\">" +
            Format(d >= -2 ? "%.0f%%" : "%g%%", 100.0 * std::pow(10.0, d)) + "</text>\n";
   }
-  for (double s = std::ceil(lo); s <= hi + 1e-9; s += 2) {
+  for (double s = std::ceil(lo / xStep) * xStep; s <= hi + 1e-9; s += xStep) {
     const double xx = x(s);
     svg += "<line x1=\"" + Format("%.1f", xx) + "\" x2=\"" + Format("%.1f", xx) + "\" y1=\"" +
            Format("%.1f", kTop) + "\" y2=\"" + Format("%.1f", kTop + plotH) +
@@ -227,7 +228,7 @@ std::string SvgPlot(const std::vector<CerCurve>& curves, const std::string& titl
            "\" text-anchor=\"middle\">" + Format("%+.0f", s) + "</text>\n";
   }
   svg += "<text x=\"" + Format("%.1f", kLeft + plotW / 2) + "\" y=\"" +
-         Format("%.1f", kHeight - 15) + "\" text-anchor=\"middle\">SNR in 3 kHz (dB)</text>\n";
+         Format("%.1f", kHeight - 15) + "\" text-anchor=\"middle\">" + xLabel + "</text>\n";
   svg += "<text transform=\"translate(18," + Format("%.1f", kTop + plotH / 2) +
          ") rotate(-90)\" text-anchor=\"middle\">character error rate</text>\n";
   svg += "<rect x=\"" + Format("%.1f", kLeft) + "\" y=\"" + Format("%.1f", kTop) + "\" width=\"" +

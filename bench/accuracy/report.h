@@ -53,7 +53,10 @@ struct TuningRun {
 // range or the 0 Hz run is missing.
 std::string TuningTable(const std::vector<TuningRun>& runs);
 
-// An SVG line plot of CER (log scale, 1e-4 to 1) against SNR.
-std::string SvgPlot(const std::vector<CerCurve>& curves, const std::string& title);
+// An SVG line plot of CER (log scale, 1e-4 to 1) against SNR, or against
+// another quantity held in the points' snrDb, named by `xLabel`, with a grid
+// line every `xStep`.
+std::string SvgPlot(const std::vector<CerCurve>& curves, const std::string& title,
+                    const std::string& xLabel = "SNR in 3 kHz (dB)", double xStep = 2.0);
 
 #endif

@@ -30,6 +30,8 @@ void Apply(T* decoder, const RttySettings& s) {
   decoder->SetPolarity(s.polarity);
   decoder->SetDataBits(s.bits);
   decoder->SetBaud(s.baud);
+  // Only the weak-signal decoder has a squelch.
+  if constexpr (requires { decoder->SetSquelch(true); }) decoder->SetSquelch(s.squelch);
 }
 
 // How the encode calls turn text into code words under the settings.

@@ -15,6 +15,7 @@ RttySettings ReadRttySettings(const StoredIntReader& read) {
   s.country = read("Country", 0);
   s.decoder = read("Decoder", 0) == 1 ? RxDecoder::kWeak : RxDecoder::kEngine;
   s.unshiftOnSpace = read("UnshiftOnSpace", 0) == 1;
+  s.squelch = read("Squelch", 1) == 1;
   return s;
 }
 
@@ -29,4 +30,5 @@ void WriteRttySettings(const RttySettings& s, const StoredIntWriter& write) {
   write("Country", s.country);
   write("Decoder", static_cast<int32_t>(s.decoder));
   write("UnshiftOnSpace", s.unshiftOnSpace ? 1 : 0);
+  write("Squelch", s.squelch ? 1 : 0);
 }

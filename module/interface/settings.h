@@ -20,6 +20,7 @@ struct RttySettings {
   int32_t country = 0;                     // five-bit code variant, 0..9
   RxDecoder decoder = RxDecoder::kEngine;  // chosen at InitQZMode
   bool unshiftOnSpace = false;             // a space, sent or received, returns to letters
+  bool squelch = false;                    // the weak-signal decoder prints only with a signal
 };
 
 // The registry section and the names of the stored values.
@@ -32,8 +33,8 @@ using StoredIntReader = std::function<int32_t(const char* name, int32_t fallback
 // Stores one integer; returns false when the store refused it.
 using StoredIntWriter = std::function<bool(const char* name, int32_t value)>;
 
-// Reads the ten values in their fixed order (Baud to Country, then Decoder and
-// UnshiftOnSpace), applying the defaults, the "true only when
+// Reads the eleven values in their fixed order (Baud to Country, then Decoder,
+// UnshiftOnSpace and Squelch), applying the defaults, the "true only when
 // exactly 1" rule for booleans and the idle-flag exclusion. Decoder 1 selects
 // the weak-signal decoder; any other value, or none, the engine.
 RttySettings ReadRttySettings(const StoredIntReader& read);

@@ -27,6 +27,7 @@ TEST(RttySettings, DefaultsWhenNothingIsStored) {
   EXPECT_EQ(s.country, 0);
   EXPECT_EQ(s.decoder, RxDecoder::kEngine);
   EXPECT_FALSE(s.unshiftOnSpace);
+  EXPECT_TRUE(s.squelch);
 }
 
 TEST(RttySettings, BooleansAreTrueOnlyForExactlyOne) {
@@ -35,11 +36,14 @@ TEST(RttySettings, BooleansAreTrueOnlyForExactlyOne) {
     bool expected;
   };
   for (Case c : std::vector<Case>{{0, false}, {1, true}, {2, false}, {-1, false}}) {
-    RttySettings s =
-        ReadFrom({{"Polarity", c.stored}, {"Reverse", c.stored}, {"UnshiftOnSpace", c.stored}});
+    RttySettings s = ReadFrom({{"Polarity", c.stored},
+                               {"Reverse", c.stored},
+                               {"UnshiftOnSpace", c.stored},
+                               {"Squelch", c.stored}});
     EXPECT_EQ(s.polarity, c.expected) << c.stored;
     EXPECT_EQ(s.reverse, c.expected) << c.stored;
     EXPECT_EQ(s.unshiftOnSpace, c.expected) << c.stored;
+    EXPECT_EQ(s.squelch, c.expected) << c.stored;
   }
 }
 
@@ -94,12 +98,13 @@ TEST(RttySettings, ReadAndWriteUseTheSameOrder) {
   });
   EXPECT_EQ(read,
             (std::vector<std::string>{"Baud", "Polarity", "Reverse", "Twiddle", "Twiddle2", "Bits",
-                                      "Gain", "Country", "Decoder", "UnshiftOnSpace"}));
+                                      "Gain", "Country", "Decoder", "UnshiftOnSpace", "Squelch"}));
   EXPECT_EQ(written, read);
   EXPECT_EQ(stored["Polarity"], 1);
   EXPECT_EQ(stored["Reverse"], 0);
   EXPECT_EQ(stored["Decoder"], 1);
   EXPECT_EQ(stored["UnshiftOnSpace"], 0);
+  EXPECT_EQ(stored["Squelch"], 0);
 }
 
 }  // namespace

@@ -30,6 +30,7 @@ RttySettings Defaults() {
   s.baud = 455;
   s.polarity = true;
   s.twiddle2 = true;
+  s.squelch = true;
   s.bits = 5;
   return s;
 }
@@ -116,6 +117,7 @@ TEST_F(SetupDialog, ShowsTheStoredSettings) {
     EXPECT_EQ(d->Control(kIdOk)->isEnabled(), c.okEnabled);
     EXPECT_FALSE(d->IsChecked(setup_ids::kWeakDecoder));
     EXPECT_FALSE(d->IsChecked(setup_ids::kUnshiftOnSpace));
+    EXPECT_TRUE(d->IsChecked(setup_ids::kSquelch));
   }
 }
 
@@ -128,6 +130,7 @@ TEST_F(SetupDialog, ShowsFlagsAndGain) {
   s.gain = 24;
   s.decoder = RxDecoder::kWeak;
   s.unshiftOnSpace = true;
+  s.squelch = false;
   auto d = Open(s);
   EXPECT_FALSE(d->IsChecked(setup_ids::kInvertPolarity));
   EXPECT_TRUE(d->IsChecked(setup_ids::kReverseData));
@@ -135,6 +138,7 @@ TEST_F(SetupDialog, ShowsFlagsAndGain) {
   EXPECT_FALSE(d->IsChecked(setup_ids::kDiddleLtrs));
   EXPECT_TRUE(d->IsChecked(setup_ids::kWeakDecoder));
   EXPECT_TRUE(d->IsChecked(setup_ids::kUnshiftOnSpace));
+  EXPECT_FALSE(d->IsChecked(setup_ids::kSquelch));
   QSlider* slider = d->Slider(setup_ids::kGain);
   ASSERT_NE(slider, nullptr);
   EXPECT_EQ(slider->orientation(), Qt::Vertical);
@@ -156,7 +160,7 @@ TEST_F(SetupDialog, DecoderOptionsHaveTheirOwnRoom) {
     return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
   };
   auto d = Open(Defaults());
-  for (int id : {setup_ids::kWeakDecoder, setup_ids::kUnshiftOnSpace}) {
+  for (int id : {setup_ids::kWeakDecoder, setup_ids::kUnshiftOnSpace, setup_ids::kSquelch}) {
     SCOPED_TRACE(id);
     const auto it = std::find_if(t.controls.begin(), t.controls.end(),
                                  [id](const auto& c) { return c.id == id; });
@@ -244,6 +248,7 @@ TEST_F(SetupDialog, OkReadsEveryControl) {
   QTest::keyClick(d->Slider(setup_ids::kGain), Qt::Key_End);  // dragged to the bottom
   d->Button(setup_ids::kWeakDecoder)->click();
   d->Button(setup_ids::kUnshiftOnSpace)->click();
+  d->Button(setup_ids::kSquelch)->click();  // off
   d->Button(kIdOk)->click();
   EXPECT_EQ(d->result(), kIdOk);
   EXPECT_FALSE(d->isVisible());
@@ -258,6 +263,7 @@ TEST_F(SetupDialog, OkReadsEveryControl) {
   EXPECT_EQ(v.gain, 36);
   EXPECT_EQ(v.decoder, RxDecoder::kWeak);
   EXPECT_TRUE(v.unshiftOnSpace);
+  EXPECT_FALSE(v.squelch);
 }
 
 TEST_F(SetupDialog, StoredWeatherComesBackUnchanged) {
@@ -317,7 +323,8 @@ TEST_F(SetupDialog, CommitStoresTheValuesInOrder) {
                                                                    {"Gain", -12},
                                                                    {"Country", 4},
                                                                    {"Decoder", 1},
-                                                                   {"UnshiftOnSpace", 1}}));
+                                                                   {"UnshiftOnSpace", 1},
+                                                                   {"Squelch", 0}}));
   const RttySettings& now = TheModule().Settings();
   EXPECT_EQ(now.baud, 1500);
   EXPECT_TRUE(now.reverse);
@@ -384,9 +391,9 @@ TEST_F(SetupDialog, OkWritesTheValuesToTheMachineWideStore) {
   struct Value {
     const char* name;
     int32_t expected;
-  } values[] = {{"Baud", 742},   {"Polarity", 0},      {"Reverse", 1}, {"Twiddle", 1},
-                {"Twiddle2", 0}, {"Bits", 5},          {"Gain", -6},   {"Country", 6},
-                {"Decoder", 1},  {"UnshiftOnSpace", 0}};
+  } values[] = {{"Baud", 742},   {"Polarity", 0},       {"Reverse", 1}, {"Twiddle", 1},
+                {"Twiddle2", 0}, {"Bits", 5},           {"Gain", -6},   {"Country", 6},
+                {"Decoder", 1},  {"UnshiftOnSpace", 0}, {"Squelch", 1}};
   for (const Value& v : values) {
     // A fallback that no stored value equals shows a missing value.
     EXPECT_EQ(static_cast<int32_t>(store.GetProfileIntA(kSettingsSection, v.name, 12345)),

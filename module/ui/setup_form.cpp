@@ -27,6 +27,7 @@ void SetupForm::SetValues(const RttySettings& s) {
   country = s.country;
   decoder = s.decoder;
   unshiftOnSpace = s.unshiftOnSpace;
+  squelch = s.squelch;
 }
 
 RttySettings SetupForm::Values() const {
@@ -41,6 +42,7 @@ RttySettings SetupForm::Values() const {
   s.country = country;
   s.decoder = decoder;
   s.unshiftOnSpace = unshiftOnSpace;
+  s.squelch = squelch;
   return s;
 }
 
@@ -58,6 +60,7 @@ void SetupForm::OnInitDialog() {
   controls_.CheckButton(kDiddleLtrs, twiddle2);
   controls_.CheckButton(kWeakDecoder, decoder == RxDecoder::kWeak);
   controls_.CheckButton(kUnshiftOnSpace, unshiftOnSpace);
+  controls_.CheckButton(kSquelch, squelch);
   controls_.SetSliderRange(kGain, kGainMin, kGainMax, kGainLineStep, kGainPageStep);
   controls_.SetSliderPosition(kGain, gain);
   UpdateOkEnabled();
@@ -82,6 +85,7 @@ void SetupForm::OnOK() {
   twiddle2 = controls_.IsChecked(kDiddleLtrs);
   decoder = controls_.IsChecked(kWeakDecoder) ? RxDecoder::kWeak : RxDecoder::kEngine;
   unshiftOnSpace = controls_.IsChecked(kUnshiftOnSpace);
+  squelch = controls_.IsChecked(kSquelch);
   baud = kBaudCodes[static_cast<size_t>(baudIndex)];
   bits = kBitsValues[static_cast<size_t>(bitsIndex)];
   gain = controls_.SliderPosition(kGain);

@@ -26,6 +26,7 @@ inline constexpr int kBaudot = 5006;
 inline constexpr int kWeather = 5029;
 inline constexpr int kWeakDecoder = 5031;
 inline constexpr int kUnshiftOnSpace = 5032;
+inline constexpr int kSquelch = 5033;
 // Baud radios and their codes, in the order OK scans them.
 inline constexpr std::array<int, 8> kBaud{5000, 5005, 5016, 5011, 5012, 5001, 5002, 5003};
 inline constexpr std::array<int32_t, 8> kBaudCodes = qzspeed::kBaudCodes;
@@ -62,6 +63,7 @@ class SetupForm {
   bool twiddle2 = false;  // diddle letters
   RxDecoder decoder = RxDecoder::kEngine;
   bool unshiftOnSpace = false;
+  bool squelch = true;
 
   void SetValues(const RttySettings& settings);
   RttySettings Values() const;

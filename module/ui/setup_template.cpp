@@ -12,8 +12,8 @@ DialogTemplate BuildSetupTemplate() {
   DialogTemplate t;
   t.caption = "RTTY Setup";
   t.width = 283;
-  // The bottom row, below everything else, holds the receive decoder's options.
-  t.height = 180;
+  // The bottom rows, below everything else, hold the receive decoder's options.
+  t.height = 192;
   auto& c = t.controls;
   c.push_back({kIdOk, K::PushButton, "OK", {226, 7, 50, 14}, kDefault});
   c.push_back({kIdCancel, K::PushButton, "Cancel", {226, 23, 50, 14}});
@@ -63,6 +63,8 @@ DialogTemplate BuildSetupTemplate() {
                K::CheckBox,
                "&Unshift on space (TX and RX)",
                {129, 161, 130, 12}});
+  c.push_back(
+      {setup_ids::kSquelch, K::CheckBox, "S&quelch (weak-signal decoder)", {7, 173, 140, 12}});
   return t;
 }
 

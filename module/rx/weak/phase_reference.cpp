@@ -64,6 +64,18 @@ void PhaseReference::Reset(int bitLength, double lowHz, double highHz) {
   highHz_ = highHz;
 }
 
+void PhaseReference::Retune(double lowHz, double highHz) {
+  // same_ holds the turn per bit beyond the tones' own: a filter moved up by
+  // d Hz sees 2 pi d L / 8000 less of it.
+  same_ *= std::conj(ToneTurn(lowHz - lowHz_, bitLength_));
+  lowTurn_ = ToneTurn(lowHz, bitLength_);
+  highTurn_ = ToneTurn(highHz, bitLength_);
+  lowHz_ = lowHz;
+  highHz_ = highHz;
+  valid_ = false;
+  hasLast_ = false;
+}
+
 void PhaseReference::Bridge(int64_t start, bool highTone, bool trusted) {
   hasLast_ = false;  // turns are measured between bits of one frame
   muted_ = !trusted;

@@ -35,6 +35,10 @@ class PhaseReference {
   // samples and tones of `lowHz` and `highHz`.
   void Reset(int bitLength, double lowHz, double highHz);
 
+  // The tone filters are retuned to `lowHz` and `highHz`: breaks the chain
+  // and moves the measured tuning error by the change.
+  void Retune(double lowHz, double highHz);
+
   // The chain of bits is broken (a new search, a lost frame): forgets the
   // phase, keeps the measured turns.
   void Break() { valid_ = false; }

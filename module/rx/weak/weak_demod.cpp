@@ -11,6 +11,9 @@ namespace {
 constexpr int kLowTone = 2125;
 constexpr int kHighTone = 2295;
 constexpr int kMinBitLength = 8;
+// A window whose own pair ratio exceeds this holds signal (on noise alone
+// one in sixty does).
+constexpr double kOnsetRatio = 3.0;
 
 // Bits of input the tone levels need before the first start is accepted.
 constexpr int kSettleBits = 3;
@@ -85,8 +88,12 @@ void CWeakRttyDemod::Flush() {
 }
 
 void CWeakRttyDemod::Restart() {
+  tunedHz_ = 0;
   tones_.Configure(kLowTone, kHighTone, bitLength_);
   phase_.Reset(bitLength_, kLowTone, kHighTone);
+  spectrum_.Configure(kLowTone, kHighTone, bitLength_);
+  squelch_.Reset();
+  windows_ = 0;
   levels_.Reset(bitLength_);
   rMark_.fill(0.0f);
   rSpace_.fill(0.0f);
@@ -115,6 +122,9 @@ void CWeakRttyDemod::Decide(int16_t sample, float low, float high) {
   const float rSpace = polarity_ ? low : high;
   rMark_[slot] = rMark;
   rSpace_[slot] = rSpace;
+  // While the squelch holds, the levels wait for the signal (they start over
+  // when it opens).
+  if (!Listening()) return;
   levels_.Observe(rMark, rSpace);
   if (!searching_) levels_.Apply();
   if (now_ - frameLag_ >= earliestStart_) Evaluate();
@@ -122,7 +132,47 @@ void CWeakRttyDemod::Decide(int16_t sample, float low, float high) {
 
 void CWeakRttyDemod::Process(int16_t sample) {
   const TonePairFilter::Envelopes e = tones_.Push(sample);
+  const bool windowDone = spectrum_.Push(sample);
   Decide(sample, e.low, e.high);
+  if (windowDone) Track();
+}
+
+void CWeakRttyDemod::Track() {
+  if (bitLength_ < kMinTrackedBitLength) return;
+  const PairTracker::Reading r = PairTracker::Read(spectrum_);
+  recentRatios_[static_cast<std::size_t>(windows_++) % recentRatios_.size()] =
+      static_cast<float>(r.lastRatio);
+  const bool wasOpen = squelch_.Open();
+  squelch_.Update(r.ratio);
+  // The search starts afresh when the squelch opens again: its history is
+  // gone by then.
+  if (wasOpen && !squelch_.Open()) AbandonSearch();
+  if (!wasOpen && squelch_.Open() && squelchOn_) Opened();
+}
+
+// The squelch has just opened: no frame starts in the noise before the
+// signal (a start there would hide the signal's first start bit), and the
+// tone levels start over from the signal.
+void CWeakRttyDemod::Opened() {
+  const int64_t n = static_cast<int64_t>(recentRatios_.size());
+  int64_t first = windows_ - 1;  // the first window of the run that holds signal
+  while (first > windows_ - n && first > 0 &&
+         recentRatios_[static_cast<std::size_t>(first - 1) % recentRatios_.size()] > kOnsetRatio) {
+    --first;
+  }
+  const int64_t window = spectrum_.WindowLength();
+  const int64_t onset = now_ + 1 - (windows_ - first) * window;
+  // Half a window of margin: the signal may have begun in the window before,
+  // which then held too little of it to stand out.
+  earliestStart_ = std::max(earliestStart_, onset - window / 2);
+  levels_.Reset(bitLength_);
+}
+
+void CWeakRttyDemod::Retune(int offsetHz) {
+  tunedHz_ = offsetHz;
+  const int low = kLowTone + offsetHz, high = kHighTone + offsetHz;
+  tones_.Retune(low, high, samples_.data(), kHistory, Slot(now_ - bitLength_ + 1));
+  phase_.Retune(low, high);
 }
 
 void CWeakRttyDemod::Feed(const int16_t* samples, int32_t count) {
@@ -133,11 +183,17 @@ void CWeakRttyDemod::Feed(const int16_t* samples, int32_t count) {
   std::array<float, kBlock> low, high;
   auto left = static_cast<std::size_t>(count);
   while (left > 0) {
-    const std::size_t n = std::min(left, kBlock);
+    // A piece ends at the end of the spectrum's window, after which the
+    // filters may be retuned.
+    const std::size_t n =
+        std::min({left, kBlock, static_cast<std::size_t>(spectrum_.UntilWindowEnd())});
     tones_.PushBlock(samples, n, low.data(), high.data());
+    bool windowDone = false;
+    for (std::size_t i = 0; i < n; ++i) windowDone = spectrum_.Push(samples[i]);
     // Callbacks must not call back into the decoder, so the settings (the
     // polarity among them) cannot change within the block.
     for (std::size_t i = 0; i < n; ++i) Decide(samples[i], low[i], high[i]);
+    if (windowDone) Track();
     samples += n;
     left -= n;
   }
@@ -228,6 +284,7 @@ void CWeakRttyDemod::Commit() {
 }
 
 void CWeakRttyDemod::Deliver(unsigned value) const {
+  if (!Listening()) return;
   if (dataBits_ == 16 && value != 0xFFFF) {
     if (word_) word_(context_, value);
   } else if (byte_) {

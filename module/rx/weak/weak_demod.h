@@ -23,6 +23,15 @@
 //    which is worth about 1 dB. Only frames of a steady run use it; for
 //    others, and for transmitters whose phase does not follow, each bit is
 //    decided by its two envelopes alone.
+//  * A squelch judges whether a signal is there at all, from the spectrum
+//    around the tones (pair_spectrum.h, pair_tracker.h): the power at the
+//    two tones against the noise between and around them, with hysteresis.
+//    While it is closed, no frame is searched for and nothing is delivered,
+//    so a signal that starts after noise is framed from its first start bit
+//    on. Without it, noise alone makes
+//    five or six characters a second. At 80 baud and below: at higher speeds
+//    the keying spreads the signal over the band the noise is measured in,
+//    and everything is delivered.
 //
 // Interface (the same calls, meaning and call order as CRttyDemod):
 //  * Construction: 45.45 baud (code 455), five data bits, polarity and
@@ -44,7 +53,11 @@
 //    (qzspeed::FrameLengthsFor): ceil(80000 / code) samples, the stop bit
 //    ceil(120000 / code). Codes outside 313..10000 (bits of 8
 //    to 256 samples) are ignored and the previous speed stays. A new speed
-//    clears the filters and the tone levels.
+//    clears the filters and the tone levels, and tunes back to the nominal
+//    tones.
+//  * SetSquelch(bool): whether the squelch holds back characters while no
+//    signal is judged present (on after construction). The judgement and the
+//    frequency control go on either way.
 //  * Setting a new polarity or data-bit count abandons the frame search in
 //    progress; setting a value that is already set does nothing.
 //  * Reset(): abandons the frame search in progress and the frame clock;
@@ -69,6 +82,8 @@
 #include "module/rx/decoder/decoder.h"
 #include "module/rx/weak/bit_metric.h"
 #include "module/rx/weak/frame_clock.h"
+#include "module/rx/weak/pair_spectrum.h"
+#include "module/rx/weak/pair_tracker.h"
 #include "module/rx/weak/phase_reference.h"
 #include "module/rx/weak/tone_filter.h"
 
@@ -86,6 +101,7 @@ class CWeakRttyDemod {
   void SetReverse(bool reverse);
   void SetDataBits(int32_t bits);
   void SetBaud(int32_t baudCode);
+  void SetSquelch(bool on) { squelchOn_ = on; }
   void Reset();
   void ProcessSample(const int16_t* ring, int32_t newest);
   void Process(int16_t sample);
@@ -94,15 +110,28 @@ class CWeakRttyDemod {
 
   // Samples per bit at the current speed.
   int bitLength() const { return bitLength_; }
+  // Whether the squelch judges a signal present.
+  bool SignalPresent() const { return squelch_.Open(); }
+  // How far the tone filters are tuned from the nominal tones, in Hz.
+  int TuningOffset() const { return tunedHz_; }
 
  private:
   // Sample and envelope history: enough for the longest frame and its search.
   static constexpr int64_t kHistory = 8192;
 
+  // The squelch and the frequency control act only at this bit length and
+  // up (80 baud and slower): at higher speeds the keying spreads the signal
+  // over the band that the noise is measured in, and blurs the pair.
+  static constexpr int kMinTrackedBitLength = 100;
+
   // Samples Feed runs through the tone filters at a time.
   static constexpr std::size_t kBlock = 256;
 
   void Restart();
+  // After each of the spectrum's windows: the squelch and the tuning.
+  void Track();
+  void Retune(int offsetHz);
+  void Opened();
   // Everything Process does after the tone filters.
   void Decide(int16_t sample, float low, float high);
   void AbandonSearch();
@@ -111,6 +140,11 @@ class CWeakRttyDemod {
   void Score(int64_t start, double startBit, bool predicted);
   void Commit();
   void Deliver(unsigned value) const;
+  // Frames are searched for and delivered: the squelch is off, does not
+  // apply at this speed, or is open.
+  bool Listening() const {
+    return !squelchOn_ || bitLength_ < kMinTrackedBitLength || squelch_.Open();
+  }
   static std::size_t Slot(int64_t sample) {
     return static_cast<std::size_t>(sample & (kHistory - 1));
   }
@@ -126,6 +160,12 @@ class CWeakRttyDemod {
   LevelTracker levels_;
   FrameClock clock_;
   PhaseReference phase_;
+  PairSpectrum spectrum_;
+  Squelch squelch_;
+  // The newest windows' own ratios (pair_tracker.h), newest at
+  // recentRatios_[(windows_ - 1) % size], to place where a signal began.
+  std::array<float, 8> recentRatios_{};
+  int64_t windows_ = 0;
   std::array<int16_t, kHistory> samples_{};
   std::array<float, kHistory> rMark_{};
   std::array<float, kHistory> rSpace_{};
@@ -138,6 +178,8 @@ class CWeakRttyDemod {
   int dataBits_ = 5;
   int bitLength_ = 176;
   int stopLength_ = 264;
+  bool squelchOn_ = true;
+  int tunedHz_ = 0;  // the tone filters' offset from the nominal tones
 
   int64_t now_ = -1;           // index of the newest sample
   int64_t frameLag_ = 0;       // from a frame's start to the end of its stop bit's first bit

@@ -266,6 +266,34 @@ TEST(WeakDemod, NoCharactersWithoutKeying) {
   }
 }
 
+TEST(WeakDemod, SquelchHoldsBackNoiseAndOpensForASignal) {
+  // Ten seconds of noise, then frames at -5 dB in 3 kHz with the noise going
+  // on. Without the squelch the noise alone makes five or six characters a
+  // second.
+  Keying k;
+  const auto codes = RandomCodes(60, 5);
+  std::vector<double> clean(80000, 0.0);
+  const std::vector<double> frames = Generate(k, codes);
+  clean.insert(clean.end(), frames.begin(), frames.end());
+  const auto samples = weaktest::AddNoise(clean, k.amplitude, -5.0, 7);
+  const std::vector<int16_t> noise(samples.begin(), samples.begin() + 80000);
+  auto run = [&](bool squelch, const std::vector<int16_t>& input) {
+    g_received.clear();
+    auto demod = MakeDemod(k);
+    demod->SetSquelch(squelch);
+    FeedRing(*demod, input);
+    demod->Flush();
+    return demod->SignalPresent();
+  };
+  EXPECT_FALSE(run(true, noise));
+  EXPECT_TRUE(g_received.empty()) << g_received.size();
+  EXPECT_FALSE(run(false, noise));
+  EXPECT_GT(g_received.size(), 30u);
+  // At most the first frame is lost while the squelch opens.
+  EXPECT_TRUE(run(true, samples));
+  EXPECT_LE(Errors(ExpectedAll(codes, 5), g_received), 1);
+}
+
 // Block sizes to feed with, taken in turn: single samples, a few, blocks
 // larger than the decoder's and the receive path's pieces, and a mixture
 // that crosses those pieces' edges at odd places.

@@ -1,0 +1,96 @@
+// The spectrum around the tone pair, for judging whether a signal is there
+// and where its tones lie.
+//
+// The input is mixed down by the nominal centre of the pair (2210 Hz),
+// summed over eight samples at a time (1000 complex samples per second,
+// enough for the +-250 Hz looked at) and cut into windows about one bit long.
+// Each window's power is measured at every 5 Hz from -250 to +250 Hz around
+// the centre: the bit-matched filter's response at those frequencies, with
+// the eight-sample sum's own roll-off taken out. The powers are averaged in
+// two ways, over about four windows (fast: a signal that starts shows within
+// a character) and over about thirty-two (slow: a steady estimate of where
+// the tones are and of the noise).
+#ifndef QZ_RX_WEAK_PAIR_SPECTRUM_H
+#define QZ_RX_WEAK_PAIR_SPECTRUM_H
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+class PairSpectrum {
+ public:
+  static constexpr int kStepHz = 5;
+  static constexpr int kSpanHz = 250;
+  static constexpr int kBins = 2 * kSpanHz / kStepHz + 1;
+  // Bins rounded up to whole vectors of four.
+  static constexpr int kPaddedBins = (kBins + 3) / 4 * 4;
+  // Input samples summed into one decimated sample.
+  static constexpr int kDecimation = 8;
+  // The longest window, in decimated samples (37.5 baud needs 27).
+  static constexpr int kMaxWindow = 32;
+
+  // Centres on the pair of `lowHz` and `highHz` (whole hertz, 170 apart in
+  // use) with windows of about `bitLength` samples (at least 22 ms, so that
+  // the pair stays resolved at high speeds); clears everything.
+  void Configure(int lowHz, int highHz, int bitLength);
+
+  // Input samples per window.
+  int WindowLength() const { return window_ * kDecimation; }
+  // Samples still to come before the current window is complete.
+  int UntilWindowEnd() const { return WindowLength() - filled_; }
+
+  // Adds one sample; returns true when it completed a window and the averages
+  // took it in.
+  bool Push(int16_t x) {
+    const Phasor& o = oscillator_[phase_];
+    if (++phase_ == period_) phase_ = 0;
+    accRe_ += static_cast<float>(x) * o.re;
+    accIm_ += static_cast<float>(x) * o.im;
+    if (++filled_ % kDecimation != 0) return false;
+    const std::size_t k = static_cast<std::size_t>(filled_ / kDecimation - 1);
+    decRe_[k] = accRe_;
+    decIm_[k] = accIm_;
+    accRe_ = accIm_ = 0.0f;
+    if (filled_ < WindowLength()) return false;
+    filled_ = 0;
+    CloseWindow();
+    return true;
+  }
+
+  // Bin of a frequency `offsetHz` from the centre (a multiple of kStepHz
+  // within the span).
+  static int Bin(int offsetHz) { return (offsetHz + kSpanHz) / kStepHz; }
+  // Offset from the centre of the pair's nominal low tone.
+  int LowOffset() const { return -halfShift_; }
+  int HighOffset() const { return halfShift_; }
+
+  // The newest window's power, and the two averages.
+  float Last(int bin) const { return last_[static_cast<std::size_t>(bin)]; }
+  float Fast(int bin) const { return fast_[static_cast<std::size_t>(bin)]; }
+  float Slow(int bin) const { return slow_[static_cast<std::size_t>(bin)]; }
+  // Windows taken in since Configure.
+  int64_t Windows() const { return windows_; }
+
+ private:
+  struct Phasor {
+    float re, im;
+  };
+  void CloseWindow();
+
+  static constexpr int kMaxPeriod = 1600;
+  std::array<Phasor, kMaxPeriod> oscillator_{};
+  // Per bin, the window's coefficients: coefficient k of bin b at
+  // [k * kPaddedBins + b].
+  alignas(16) std::array<float, kMaxWindow * kPaddedBins> coefRe_{}, coefIm_{};
+  std::array<float, kBins> equalise_{};
+  std::array<float, kMaxWindow> decRe_{}, decIm_{};
+  std::array<float, kBins> last_{}, fast_{}, slow_{};
+  std::size_t period_ = 1, phase_ = 0;
+  int window_ = 22;
+  int filled_ = 0;
+  int halfShift_ = 85;
+  float accRe_ = 0.0f, accIm_ = 0.0f;
+  int64_t windows_ = 0;
+};
+
+#endif

@@ -1,0 +1,71 @@
+#include "module/rx/weak/pair_tracker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+constexpr int kStep = PairSpectrum::kStepHz;
+// Bins this close to either tone are left out of the noise.
+constexpr int kNoiseGapHz = 60;
+// The smallest noise power: a window of quiet input.
+constexpr double kNoiseFloor = 1.0;
+constexpr double kFollowHz = 3.0;
+
+enum class Average { kLast, kFast, kSlow };
+
+double PairPower(const PairSpectrum& s, int offset, Average a) {
+  const int low = PairSpectrum::Bin(offset + s.LowOffset());
+  const int high = PairSpectrum::Bin(offset + s.HighOffset());
+  switch (a) {
+    case Average::kLast:
+      return double{s.Last(low)} + s.Last(high);
+    case Average::kFast:
+      return double{s.Fast(low)} + s.Fast(high);
+    case Average::kSlow:
+      break;
+  }
+  return double{s.Slow(low)} + s.Slow(high);
+}
+}  // namespace
+
+PairTracker::Reading PairTracker::Read(const PairSpectrum& s) {
+  // One step beyond the range followed on either side, for the parabola.
+  const int reach = PairTracker::kMaxOffsetHz + kStep;
+  int best = 0;
+  double bestPower = -1.0;
+  for (int o = -reach; o <= reach; o += kStep) {
+    const double p = PairPower(s, o, Average::kSlow);
+    if (p > bestPower) {
+      bestPower = p;
+      best = o;
+    }
+  }
+  Reading r;
+  r.offsetHz = best;
+  if (std::abs(best) < reach) {
+    const double below = PairPower(s, best - kStep, Average::kSlow);
+    const double above = PairPower(s, best + kStep, Average::kSlow);
+    const double curve = below - 2.0 * bestPower + above;
+    if (curve < 0.0) r.offsetHz += 0.5 * kStep * (below - above) / curve;
+  }
+  const int low = best + s.LowOffset(), high = best + s.HighOffset();
+  double noise = 0.0;
+  int count = 0;
+  for (int b = 0; b < PairSpectrum::kBins; ++b) {
+    const int hz = -PairSpectrum::kSpanHz + kStep * b;
+    if (std::abs(hz - low) < kNoiseGapHz || std::abs(hz - high) < kNoiseGapHz) continue;
+    noise += s.Slow(b);
+    ++count;
+  }
+  noise = std::max(count > 0 ? noise / count : 0.0, kNoiseFloor);
+  r.ratio = PairPower(s, best, Average::kFast) / (2.0 * noise);
+  r.lastRatio = PairPower(s, best, Average::kLast) / (2.0 * noise);
+  return r;
+}
+
+int PairTracker::Follow(int tunedHz, double offsetHz) {
+  if (std::fabs(offsetHz - tunedHz) <= kFollowHz) return tunedHz;
+  const int to = static_cast<int>(std::lround(offsetHz / kStep)) * kStep;
+  return std::clamp(to, -kMaxOffsetHz, kMaxOffsetHz);
+}

@@ -1,0 +1,61 @@
+// Reads the spectrum around the tone pair (pair_spectrum.h): where the pair
+// is, how far it stands above the noise, and where the tone filters should
+// be tuned to follow it (automatic frequency control).
+//
+// A pair at offset o is the power at o - 85 Hz plus that at o + 85 Hz. Its
+// place is the largest such sum of the slow averages within the offsets
+// followed, to a fraction of a step by a parabola through the neighbours.
+// The noise is the mean slow power of the bins at least 60 Hz from both
+// tones. The ratio of the pair's fast power to twice that noise is about 1
+// on noise alone and 1 + Eb/N0 / 2 on a keyed signal (5.6 at -8.5 dB SNR in
+// 3 kHz at 45.45 baud).
+#ifndef QZ_RX_WEAK_PAIR_TRACKER_H
+#define QZ_RX_WEAK_PAIR_TRACKER_H
+
+#include "module/rx/weak/pair_spectrum.h"
+
+class PairTracker {
+ public:
+  // The farthest the tone filters follow the pair from its nominal place.
+  static constexpr int kMaxOffsetHz = 100;
+
+  struct Reading {
+    double offsetHz = 0.0;   // where the pair lies, from its nominal place
+    double ratio = 0.0;      // its fast power over twice the noise
+    double lastRatio = 0.0;  // the same for the newest window alone
+  };
+
+  // Reads the pair from a spectrum that has taken in at least one window.
+  static Reading Read(const PairSpectrum& spectrum);
+
+  // The tuning (a whole multiple of the spectrum's step, within
+  // +-kMaxOffsetHz) for a pair read at `offsetHz` while the filters are at
+  // `tunedHz`: they stay unless the pair lies more than 3 Hz away (a little
+  // over half a step, so that an offset between two steps does not flip
+  // them back and forth).
+  static int Follow(int tunedHz, double offsetHz);
+};
+
+// Whether a signal is present, from the pair's ratio, with hysteresis: opens
+// above kOpenRatio and closes below kCloseRatio.
+class Squelch {
+ public:
+  static constexpr double kOpenRatio = 2.4;
+  static constexpr double kCloseRatio = 1.7;
+  // Windows open in a row after which the slow averages are mostly signal.
+  static constexpr int kSettledWindows = 8;
+
+  void Reset() { openFor_ = 0; }
+  void Update(double ratio) {
+    const bool open = ratio > (Open() ? kCloseRatio : kOpenRatio);
+    openFor_ = open ? openFor_ + 1 : 0;
+  }
+  bool Open() const { return openFor_ > 0; }
+  // Open long enough that the pair's place can be trusted.
+  bool Settled() const { return openFor_ >= kSettledWindows; }
+
+ private:
+  int openFor_ = 0;
+};
+
+#endif
