@@ -65,8 +65,10 @@ int BoundModule::EncodeCharacter(int16_t* block, int capacity, char16_t c) {
 
 namespace {
 
-// Narrow decoder output to UTF-16 in the current locale; an invalid sequence
-// becomes U+FFFD so that nothing after it is lost.
+// Narrow decoder output to UTF-16 in the current locale. A byte the locale
+// cannot convert (every byte from 0x80 on in the C locale, a stray byte in a
+// UTF-8 one) is taken as Latin-1, as the RTTY module writes its narrow text,
+// so no byte is lost or turned into U+FFFD.
 std::u16string Widen(const char* text, size_t length) {
   std::u16string wide;
   std::mbstate_t state{};
@@ -80,7 +82,7 @@ std::u16string Widen(const char* text, size_t length) {
       continue;
     }
     if (r == static_cast<size_t>(-1) || r == static_cast<size_t>(-2)) {
-      wide += u'\uFFFD';
+      wide += static_cast<char16_t>(static_cast<unsigned char>(*p));
       state = {};
       ++p;
       continue;

@@ -72,7 +72,10 @@ class BoundModule {
   int EncodeCharacter(int16_t* block, int capacity, char16_t c);
   // Feeds `count` samples (none with a null block) to the decoder, preferring
   // the wide one, and replaces `text` with what it returned, up to its first
-  // zero character (narrow text converted in the current locale). Returns the
+  // zero character. Narrow text is converted in the current locale; a byte
+  // the locale cannot convert is read as Latin-1 (the RTTY module's narrow
+  // decoder writes Latin-1 whatever the locale), so in the C locale bytes
+  // from 0x80 on become U+0080..U+00FF rather than U+FFFD. Returns the
   // module's count, held to kDecodeTextCapacity; 0 or less means nothing came
   // (and -1 from a narrow decoder that could not convert).
   int Decode(const int16_t* block, int count, std::u16string* text);

@@ -218,6 +218,28 @@ TEST_F(CommandLineTest, SurrogatePairSplitAcrossDecoderCallsPrintsWhole) {
   EXPECT_EQ(o.out, "\xf0\x9f\x98\x80");
 }
 
+TEST_F(CommandLineTest, NarrowDecoderBytesTheLocaleCannotConvertAreLatin1) {
+  work_.AddFixtures({"narrow.so"});
+  // The narrow fixture hands out each sample's low byte.
+  const std::vector<int16_t> bytes = {'A', 0xE9, 0xFF, 0xC3, 0xA9, 'Z'};
+  work_.Write("bytes.wav", qzbenchtest::Wave(Chunk("data", SampleBytes(bytes))));
+  struct Case {
+    const char* locale;
+    std::string text;  // as UTF-8
+  } cases[] = {
+      // Every byte from 0x80 on as Latin-1: A é ÿ Ã © Z.
+      {"C", "A\xc3\xa9\xc3\xbf\xc3\x83\xc2\xa9Z"},
+      // Stray bytes as Latin-1, the UTF-8 sequence as UTF-8: A é ÿ é Z.
+      {"C.UTF-8", "A\xc3\xa9\xc3\xbf\xc3\xa9Z"},
+  };
+  for (const Case& c : cases) {
+    shellSetup_ = std::string("export LC_ALL=") + c.locale + " && ";
+    const Outcome o = Run({"decode", "bytes.wav"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, c.text) << c.locale;
+  }
+}
+
 TEST_F(CommandLineTest, FailedEncodeLeavesTheOldFileAndNothingElse) {
   work_.AddFixtures({"beta.so"});
   work_.Write("x.wav", "the old file");
