@@ -23,6 +23,7 @@ struct DriverState {
   bool busy = false;
   int idleTicks = 0;  // ticks with every step done and a dialog still open
   bool leftOpen = false;
+  bool repeat = false;  // the step that just ran asked to run again
 };
 
 // Ticks after the last step before a dialog still open is cancelled, so that
@@ -64,7 +65,9 @@ inline void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
     return;
   }
   s.busy = true;
+  s.repeat = false;
   s.steps[s.next++](dialog);
+  if (s.repeat) --s.next;
   s.busy = false;
 }
 
@@ -86,6 +89,12 @@ auto DriveDialog(Open open, std::vector<DialogStep> steps, bool* leftOpen = null
   if (leftOpen) *leftOpen = s.leftOpen || s.next < s.steps.size();
   s = {};
   return result;
+}
+
+// Called by a step that finds the dialog not ready yet (a job still running
+// in a loop of its own): the step runs again at the next tick.
+inline void RepeatStep() {
+  detail::State().repeat = true;
 }
 
 // A click as the user's: the button handles BM_CLICK in the dialog's loop.

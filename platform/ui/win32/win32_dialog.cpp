@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <richedit.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace qz::ui::win32 {
@@ -208,6 +209,13 @@ Win32Dialog::~Win32Dialog() {
 
 INT_PTR Win32Dialog::RunModal(HWND parent, HINSTANCE instance) {
   if (!instance) instance = GetModuleHandleW(nullptr);
+  // The rich-edit class comes with its library, kept loaded from then on.
+  const auto& all = template_.controls;
+  if (std::any_of(all.begin(), all.end(),
+                  [](const ControlTemplate& c) { return c.kind == ControlKind::RichText; })) {
+    static const HMODULE richEdit = LoadLibraryW(L"riched20.dll");
+    if (!richEdit) return -1;
+  }
   const std::vector<WORD> bytes =
       BuildDialogTemplate(template_, [instance](const ControlTemplate& c) {
         return c.kind != ControlKind::Custom || ClassExists(Wide(c.className), instance);

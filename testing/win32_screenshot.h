@@ -1,0 +1,67 @@
+// Saves what a window shows on the screen, frame included, as a 24-bit BMP
+// file, for the pictures of the windows in docs/.
+#ifndef QZ_TESTING_WIN32_SCREENSHOT_H
+#define QZ_TESTING_WIN32_SCREENSHOT_H
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace qztest {
+
+// True when the file was written.
+inline bool SaveWindowImage(HWND window, const std::wstring& path) {
+  RedrawWindow(window, nullptr, nullptr,
+               RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+  RECT r;
+  if (!GetWindowRect(window, &r)) return false;
+  const int w = r.right - r.left;
+  const int h = r.bottom - r.top;
+  if (w <= 0 || h <= 0) return false;
+  BITMAPINFOHEADER header{};
+  header.biSize = sizeof header;
+  header.biWidth = w;
+  header.biHeight = h;  // bottom-up, as BMP files keep their rows
+  header.biPlanes = 1;
+  header.biBitCount = 24;
+  header.biCompression = BI_RGB;
+  const DWORD stride = static_cast<DWORD>((w * 3 + 3) & ~3);
+  header.biSizeImage = stride * static_cast<DWORD>(h);
+
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS,
+                                    &bits, nullptr, 0);
+  bool ok = false;
+  if (dc && bitmap) {
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    ok = BitBlt(dc, 0, 0, w, h, screen, r.left, r.top, SRCCOPY) != FALSE;
+    GdiFlush();
+    SelectObject(dc, old);
+  }
+  if (ok) {
+    BITMAPFILEHEADER file{};
+    file.bfType = 0x4D42;  // "BM"
+    file.bfOffBits = sizeof file + sizeof header;
+    file.bfSize = file.bfOffBits + header.biSizeImage;
+    HANDLE out = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ok = out != INVALID_HANDLE_VALUE;
+    if (ok) {
+      DWORD written = 0;
+      ok = WriteFile(out, &file, sizeof file, &written, nullptr) &&
+           WriteFile(out, &header, sizeof header, &written, nullptr) &&
+           WriteFile(out, bits, header.biSizeImage, &written, nullptr);
+      CloseHandle(out);
+    }
+  }
+  if (bitmap) DeleteObject(bitmap);
+  if (dc) DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+  return ok;
+}
+
+}  // namespace qztest
+
+#endif
