@@ -1,12 +1,15 @@
-# qz_add_gtest(NAME name SOURCES ... LIBS ... [QT] [MODULE] [LABELS ...])
+# qz_add_gtest(NAME name SOURCES ... LIBS ... [QT] [MODULE] [SOUND_SERVER]
+#              [LABELS ...] [ARGS ...])
 # Builds one GoogleTest program and registers it with CTest. QT tests run on the
 # offscreen platform so that no display is needed. MODULE tests load the built
 # QZ_RTTY.so with dlopen (testing/loaded_module.h); they link Qt like a real host
 # does, so that Qt stays loaded while the module is loaded and unloaded. Every
 # test links the shared test helpers of testing/; it reaches any other header
-# only through the libraries it names in LIBS.
+# only through the libraries it names in LIBS. SOUND_SERVER tests run beside a
+# private sound server with a null sink (testing/with_sound_server.sh). ARGS
+# go to the test program.
 function(qz_add_gtest)
-  cmake_parse_arguments(T "QT;MODULE" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "QT;MODULE;SOUND_SERVER" "NAME" "SOURCES;LIBS;LABELS;ARGS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} qz_testing GTest::gtest GTest::gmock GTest::gtest_main)
   if(T_MODULE)
@@ -14,7 +17,26 @@ function(qz_add_gtest)
     add_dependencies(${T_NAME} QZ_RTTY)
   endif()
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME} WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+  set(flags)
+  foreach(flag QT SOUND_SERVER)
+    if(T_${flag})
+      list(APPEND flags ${flag})
+    endif()
+  endforeach()
+  qz_add_test_run(NAME ${T_NAME} TARGET ${T_NAME} ${flags} LABELS ${T_LABELS} ARGS ${T_ARGS})
+endfunction()
+
+# qz_add_test_run(NAME name TARGET program [QT] [SOUND_SERVER] [LABELS ...]
+#                 [ARGS ...])
+# Registers one more CTest run of a test program, e.g. one part of its tests
+# (ARGS --gtest_filter=...) that needs a sound server of its own.
+function(qz_add_test_run)
+  cmake_parse_arguments(T "QT;SOUND_SERVER" "NAME;TARGET" "LABELS;ARGS" ${ARGN})
+  set(command $<TARGET_FILE:${T_TARGET}>)
+  if(T_SOUND_SERVER)
+    set(command ${PROJECT_SOURCE_DIR}/testing/with_sound_server.sh ${command})
+  endif()
+  add_test(NAME ${T_NAME} COMMAND ${command} ${T_ARGS} WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
   set(env "QZ_BIN_DIR=${PROJECT_BINARY_DIR}/bin")
   if(T_QT)
     list(APPEND env "QT_QPA_PLATFORM=offscreen")

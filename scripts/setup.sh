@@ -7,7 +7,7 @@ packages=(cmake ninja-build g++ clang libclang-rt-14-dev binutils pkg-config
           qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
           # live audio: the sound library, the resampler, the waterfall's FFT,
           # and a private sound server for the tests
-          portaudio19-dev libportaudio2 libsoxr-dev libfftw3-dev
+          portaudio19-dev libportaudio2 libasound2-dev libsoxr-dev libfftw3-dev
           pulseaudio pulseaudio-utils libasound2-plugins
           # a peer's transmitter and receiver for the reception tests
           minimodem

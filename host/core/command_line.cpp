@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <optional>
+#include <stdexcept>
+#include <string>
 
 #include "host/core/bench_strings.h"
 #include "host/core/bound_module.h"
 #include "host/core/decode_job.h"
 #include "host/core/encode_job.h"
+#include "host/core/live_commands.h"
 #include "host/core/module_list.h"
 #include "host/core/profile.h"
 #include "platform/modules/shared_library.h"
@@ -97,8 +100,27 @@ struct Options {
   std::string moduleDir = ".";
   std::string output;
   std::vector<std::string> operands;
+  LiveOptions live;
   bool help = false;
 };
+
+bool IsLiveCommand(const std::string& command) {
+  return command == "devices" || command == "listen" || command == "send";
+}
+
+// A whole number or decimal fraction in (0, limit]; nothing else.
+std::optional<double> PositiveNumber(const std::string& text, double limit) {
+  if (text.empty() || text.size() > 12) return std::nullopt;
+  size_t used = 0;
+  double value = 0;
+  try {
+    value = std::stod(text, &used);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  if (used != text.size() || !(value > 0) || value > limit) return std::nullopt;
+  return value;
+}
 
 // Parses the options after the command; false with *error set on a mistake.
 bool Parse(const std::vector<std::string>& args, Options* o, std::string* error) {
@@ -108,7 +130,8 @@ bool Parse(const std::vector<std::string>& args, Options* o, std::string* error)
     return true;
   }
   if (i < args.size()) o->command = args[i++];
-  if (o->command != "modules" && o->command != "encode" && o->command != "decode") {
+  if (o->command != "modules" && o->command != "encode" && o->command != "decode" &&
+      !IsLiveCommand(o->command)) {
     *error = "unknown command '" + o->command + "'";
     return false;
   }
@@ -121,6 +144,19 @@ bool Parse(const std::vector<std::string>& args, Options* o, std::string* error)
         return false;
       }
       *into = args[++i];
+      return true;
+    };
+    // A positive number up to `limit` (whole when asked) as the option's value.
+    auto number = [&](double limit, bool whole, double* into) {
+      std::string text;
+      if (!value(&text)) return false;
+      const std::optional<double> n = PositiveNumber(text, limit);
+      if (!n || (whole && *n != static_cast<int>(*n))) {
+        *error = "option " + a + " needs a positive " + (whole ? "whole number" : "number") +
+                 ", not '" + text + "'";
+        return false;
+      }
+      *into = *n;
       return true;
     };
     if (operandsOnly || a == "-" || a.empty() || a[0] != '-') {
@@ -137,6 +173,16 @@ bool Parse(const std::vector<std::string>& args, Options* o, std::string* error)
       if (!value(&o->moduleDir)) return false;
     } else if (a == "-o" && o->command == "encode") {
       if (!value(&o->output)) return false;
+    } else if (a == "--verbose" && IsLiveCommand(o->command)) {
+      o->live.verbose = true;
+    } else if (a == "--device" && (o->command == "listen" || o->command == "send")) {
+      if (!value(&o->live.device)) return false;
+    } else if (a == "--seconds" && o->command == "listen") {
+      if (!number(1e7, false, &o->live.seconds)) return false;
+    } else if (a == "--channel" && o->command == "listen") {
+      double channel = 0;
+      if (!number(64, true, &channel)) return false;
+      o->live.channel = static_cast<int>(channel) - 1;
     } else {
       *error = "unknown option '" + a + "' for " + o->command;
       return false;
@@ -151,8 +197,9 @@ bool Parse(const std::vector<std::string>& args, Options* o, std::string* error)
     *error = "decode needs exactly one FILE.wav";
     return false;
   }
-  if (o->command == "modules" && !o->operands.empty()) {
-    *error = "modules takes no operands";
+  if ((o->command == "modules" || o->command == "devices" || o->command == "listen") &&
+      !o->operands.empty()) {
+    *error = o->command + " takes no operands";
     return false;
   }
   return true;
@@ -199,19 +246,24 @@ int ListModules(const std::vector<ModuleEntry>& entries, std::FILE* out, Message
   return kExitOk;
 }
 
-int Encode(BoundModule& module, const Options& o, std::FILE* in, std::FILE* out, std::FILE* err,
-           MessageSink& messages) {
-  if (!module.HasEncoder()) {
-    messages.Show("the module has no encoder", MessageIcon::Warning);
-    return kExitFailed;
-  }
+// The operands joined by blanks, or standard input without any or for '-'.
+std::u16string TextToSend(const Options& o, std::FILE* in) {
   std::string utf8;
   if (o.operands.empty() || (o.operands.size() == 1 && o.operands[0] == "-")) {
     utf8 = ReadAll(in);
   } else {
     for (size_t i = 0; i < o.operands.size(); ++i) utf8 += (i ? " " : "") + o.operands[i];
   }
-  const std::u16string text = Utf8ToUtf16(utf8);
+  return Utf8ToUtf16(utf8);
+}
+
+int Encode(BoundModule& module, const Options& o, std::FILE* in, std::FILE* out, std::FILE* err,
+           MessageSink& messages) {
+  if (!module.HasEncoder()) {
+    messages.Show("the module has no encoder", MessageIcon::Warning);
+    return kExitFailed;
+  }
+  const std::u16string text = TextToSend(o, in);
   if (text.empty()) {
     messages.Show("no text to encode", MessageIcon::Warning);
     return kExitFailed;
@@ -266,6 +318,18 @@ std::string UsageText() {
   qzbench decode [--module NAME] [--module-dir DIR] FILE.wav
                               decode a WAV file and write the text to standard
                               output as UTF-8
+  qzbench devices [--verbose]  list the sound devices: index, name, host API,
+                              default rate, channels; '*' marks the defaults
+  qzbench listen [--module NAME] [--module-dir DIR] [--device NAME|INDEX]
+                 [--channel N] [--seconds N] [--verbose]
+                              decode the input device's audio live and write
+                              the text to standard output as it comes, until
+                              Ctrl-C or the end of --seconds
+  qzbench send [--module NAME] [--module-dir DIR] [--device NAME|INDEX]
+               [--verbose] [TEXT ...]
+                              play what encode would write (TEXT, or standard
+                              input) on the output device; returns when the
+                              last sample has been played
   qzbench --help              show this text
 
 Options:
@@ -275,6 +339,15 @@ Options:
   --module-dir DIR   where to look for mode modules (*.so); default: the
                      current directory
   -o FILE.wav        the WAV file to write; an existing file is replaced
+  --device NAME|INDEX
+                     the sound device: its index from 'qzbench devices', or
+                     its name (whole, else its beginning; case is ignored);
+                     without it the device chosen last in the window, else
+                     the default device
+  --channel N        the input channel to decode (1 is the first, the default)
+  --seconds N        stop listening after N seconds
+  --verbose          let the sound drivers' own messages through to standard
+                     error, and say which device and rate are used
 
 The encoder sends an idle lead-in, the text one character at a time and an
 idle tail. An existing FILE.wav is replaced only once the new one is
@@ -284,7 +357,11 @@ Progress is shown on standard error when it is a terminal; file and format
 errors ("Not a WAVE file!", a chunk that runs past the end of the file, a read
 error, a file without audio data, ...) go to standard error, and the exit
 status is then 1 (2 for a wrong command line). Text that the decoder has
-given before such an error is still written out.
+given before such an error is still written out. While listening on a
+terminal, standard error shows the signal level and the strongest tone's
+offset from the nearer of 2125 and 2295 Hz. A missing device or sound server,
+or a device that goes away, is reported with exit status 1; audio lost to
+overruns or underruns is reported at the end.
 
 A module's own settings are no options here: the module reads them from the
 settings store when it starts, for the command line and the window alike.
@@ -310,6 +387,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::FILE* in, std::FIL
   }
 
   StderrMessages messages(err);
+  if (o.command == "devices") return ListDevices(o.live, out, messages);
   const std::vector<ModuleEntry> entries = DiscoverModules(o.moduleDir);
   if (o.command == "modules") return ListModules(entries, out, messages);
 
@@ -324,6 +402,8 @@ int RunCommandLine(const std::vector<std::string>& args, std::FILE* in, std::FIL
     return kExitFailed;
   }
   if (o.command == "encode") return Encode(module, o, in, out, err, messages);
+  if (o.command == "listen") return Listen(module, o.live, out, err, messages);
+  if (o.command == "send") return Send(module, o.live, TextToSend(o, in), err, messages);
   return Decode(module, o, out, err, messages);
 }
 

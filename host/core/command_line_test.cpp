@@ -180,6 +180,11 @@ TEST_F(CommandLineTest, FailuresGoToStderrWithNonZeroExit) {
       {{"transmit"}, 2, "unknown command 'transmit'"},
       {{"encode", "X"}, 2, "encode needs -o FILE.wav"},
       {{"decode"}, 2, "decode needs exactly one FILE.wav"},
+      {{"listen", "--seconds", "0"}, 2, "option --seconds needs a positive number, not '0'"},
+      {{"listen", "--seconds", "5s"}, 2, "option --seconds needs a positive number, not '5s'"},
+      {{"listen", "--channel", "1.5"}, 2, "option --channel needs a positive whole number"},
+      {{"listen", "CQ"}, 2, "listen takes no operands"},
+      {{"devices", "--device", "0"}, 2, "unknown option '--device' for devices"},
   };
   if (access("/dev/full", W_OK) == 0) {
     cases.push_back({{"encode", "-o", "/dev/full", "X"}, 1, "/dev/full : No space left on device"});
@@ -267,7 +272,8 @@ TEST_F(CommandLineTest, DirectoryWithoutModulesSaysSo) {
 TEST_F(CommandLineTest, HelpDescribesEveryCommand) {
   const Outcome o = Run({"--help"});
   EXPECT_EQ(o.status, 0);
-  for (const char* word : {"modules", "encode", "decode", "--module", "--module-dir", "-o",
+  for (const char* word : {"modules", "encode", "decode", "devices", "listen", "send", "--module",
+                           "--module-dir", "-o", "--device", "--channel", "--seconds", "--verbose",
                            "Decoder", "UnshiftOnSpace", "Squelch", "qzreg add", "Setup"}) {
     EXPECT_NE(o.out.find(word), std::string::npos) << word;
   }

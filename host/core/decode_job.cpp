@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "host/core/block_read_ahead.h"
+#include "host/core/text_pieces.h"
 #include "host/core/wav/wav_file.h"
 #include "platform/files/files.h"
 
@@ -25,37 +26,6 @@ int ToSamples(const uint8_t* bytes, size_t count, int16_t* samples) {
   }
   return static_cast<int>(n);
 }
-
-// The decoder's pieces of text on their way to the panel. A piece that ends
-// on the first half of a surrogate pair keeps it back for the next one, so
-// that a pair the decoder hands out over two calls arrives whole.
-class TextPieces {
- public:
-  explicit TextPieces(JobUi& ui) : ui_(ui) {}
-
-  void Append(const std::u16string& piece) {
-    if (piece.empty()) return;
-    std::u16string text = held_ + piece;
-    held_.clear();
-    if (IsHighSurrogate(text.back())) {
-      held_ = text.back();
-      text.pop_back();
-    }
-    if (!text.empty()) ui_.AppendText(text);
-  }
-  // At the job's end: a first half that never found its second is shown as
-  // U+FFFD.
-  void Finish() {
-    if (!held_.empty()) ui_.AppendText(u"\uFFFD");
-    held_.clear();
-  }
-
- private:
-  static bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c < 0xDC00; }
-
-  JobUi& ui_;
-  std::u16string held_;
-};
 
 // One "data" chunk of `size` bytes: its blocks, then the drain. False when
 // the user interface asked the job to end. A read that fails inside the
@@ -78,6 +48,7 @@ bool DecodeChunk(BoundModule& module, std::FILE* file, uint32_t size, JobUi& ui,
       read += static_cast<int64_t>(got);
       ui.SetPosition(read);
       const int count = ToSamples(bytes, got, samples);
+      ui.ShowAudio(samples, count);
       if (module.Decode(samples, count, &text) > 0) pieces.Append(text);
       if (!ui.KeepGoing()) return false;
     }

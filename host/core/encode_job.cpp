@@ -9,6 +9,31 @@
 
 namespace qz::bench {
 
+bool EncodeSignal(BoundModule& module, const std::u16string& text, JobUi& ui,
+                  const BlockWriter& write) {
+  // Without GetQZTwiddle the lead-in and tail are left out; the text still
+  // goes out.
+  const int idleBlocks = module.HasTwiddle() ? kLeadInBlocks + kTailBlocks : 0;
+  ui.SetRange(0, static_cast<int64_t>(text.size()) + idleBlocks);
+  int64_t written = 0;
+  bool ok = true;
+  std::vector<int16_t> block(kEncodeBlockSamples);
+  auto idle = [&](int count) {
+    for (int i = 0; ok && idleBlocks > 0 && i < count; ++i) {
+      ui.SetPosition(written++);
+      ok = write(block.data(), module.Twiddle(block.data(), kEncodeBlockSamples));
+    }
+  };
+
+  idle(kLeadInBlocks);
+  for (size_t i = 0; ok && i < text.size(); ++i) {
+    ui.SetPosition(written++);
+    ok = write(block.data(), module.EncodeCharacter(block.data(), kEncodeBlockSamples, text[i]));
+  }
+  idle(kTailBlocks);
+  return ok;
+}
+
 JobResult RunEncodeJob(BoundModule& module, const std::string& path, const std::u16string& text,
                        JobUi& ui, MessageSink& messages) {
   if (!module.HasEncoder() || path.empty() || text.empty()) return JobResult::Ignored;
@@ -33,30 +58,11 @@ JobResult RunEncodeJob(BoundModule& module, const std::string& path, const std::
     return ok;
   };
   bool ok = check([&] { return writer.Start(); });
-
-  // Without GetQZTwiddle the lead-in and tail are left out; the text still
-  // goes out.
-  const int idleBlocks = module.HasTwiddle() ? kLeadInBlocks + kTailBlocks : 0;
-  ui.SetRange(0, static_cast<int64_t>(text.size()) + idleBlocks);
-  int64_t written = 0;
-  std::vector<int16_t> block(kEncodeBlockSamples);
-  auto append = [&](int n) {
-    ok = check([&] { return writer.Append(block.data(), static_cast<size_t>(n)); });
-  };
-  auto idle = [&](int count) {
-    for (int i = 0; ok && idleBlocks > 0 && i < count; ++i) {
-      ui.SetPosition(written++);
-      append(module.Twiddle(block.data(), kEncodeBlockSamples));
-    }
-  };
-
-  idle(kLeadInBlocks);
-  for (size_t i = 0; ok && i < text.size(); ++i) {
-    ui.SetPosition(written++);
-    append(module.EncodeCharacter(block.data(), kEncodeBlockSamples, text[i]));
+  if (ok) {
+    ok = EncodeSignal(module, text, ui, [&](const int16_t* samples, int count) {
+      return check([&] { return writer.Append(samples, static_cast<size_t>(count)); });
+    });
   }
-  idle(kTailBlocks);
-
   if (ok) ok = check([&] { return writer.Finish(); });
   if (!ok) {
     messages.Show(files::ErrorText(path, writeError), MessageIcon::Warning);

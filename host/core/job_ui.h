@@ -21,6 +21,13 @@ class JobUi {
   virtual void ClearText() {}
   virtual void AppendText(const std::u16string& text) { (void)text; }
 
+  // The 8000 Hz audio as it goes to the decoder, for a level meter or a
+  // tuning display.
+  virtual void ShowAudio(const int16_t* samples, int count) {
+    (void)samples;
+    (void)count;
+  }
+
   // Called between decoder blocks: handles what the user did meanwhile.
   // Returns false when the job has to end now (the window is closing).
   virtual bool KeepGoing() { return true; }

@@ -56,14 +56,18 @@ bool WriteProfileString(const std::string& section, const std::string& name,
 
 StoredChoices LoadChoices() {
   return {GetProfileString(kSetupSection, "Module"), GetProfileString(kSetupSection, "EncodeFile"),
-          GetProfileString(kSetupSection, "DecodeFile")};
+          GetProfileString(kSetupSection, "DecodeFile"),
+          GetProfileString(kSetupSection, "InputDevice"),
+          GetProfileString(kSetupSection, "OutputDevice")};
 }
 
 bool SaveChoices(const StoredChoices& choices) {
   const bool module = WriteProfileString(kSetupSection, "Module", choices.module);
   const bool encode = WriteProfileString(kSetupSection, "EncodeFile", choices.encodeFile);
   const bool decode = WriteProfileString(kSetupSection, "DecodeFile", choices.decodeFile);
-  return module && encode && decode;
+  const bool input = WriteProfileString(kSetupSection, "InputDevice", choices.inputDevice);
+  const bool output = WriteProfileString(kSetupSection, "OutputDevice", choices.outputDevice);
+  return module && encode && decode && input && output;
 }
 
 }  // namespace qz::bench

@@ -19,13 +19,15 @@ bool WriteProfileString(const std::string& section, const std::string& name,
                         const std::string& value);
 
 struct StoredChoices {
-  std::string module;      // display name of the selected module, empty: the first
-  std::string encodeFile;  // destination of the encode panel
-  std::string decodeFile;  // source of the decode panel
+  std::string module;        // display name of the selected module, empty: the first
+  std::string encodeFile;    // destination of the encode panel
+  std::string decodeFile;    // source of the decode panel
+  std::string inputDevice;   // sound device name for Listen, empty: the default
+  std::string outputDevice;  // sound device name for Send, empty: the default
 };
 
 StoredChoices LoadChoices();
-// True when all three values were stored.
+// True when every value was stored.
 bool SaveChoices(const StoredChoices& choices);
 
 }  // namespace qz::bench

@@ -13,7 +13,7 @@ namespace reg = qz::registry;
 
 TEST(Profile, ChoicesAreTextValuesOfTheSetupKey) {
   qztest::ScopedRegistryDir registry;
-  ASSERT_TRUE(SaveChoices({"RTTY", "/tmp/out é.wav", ""}));
+  ASSERT_TRUE(SaveChoices({"RTTY", "/tmp/out é.wav", "", "pulse", "default"}));
 
   reg::Key* key = nullptr;
   ASSERT_EQ(reg::OpenKey(reg::RootKey(reg::Root::CurrentUser), "Software\\Korvalin\\QZBENCH\\Setup",
@@ -26,7 +26,9 @@ TEST(Profile, ChoicesAreTextValuesOfTheSetupKey) {
   // UTF-8 with the terminator, as the platform's narrow text values hold it.
   const Case cases[] = {{"Module", std::string("RTTY") + '\0'},
                         {"EncodeFile", std::string("/tmp/out \xc3\xa9.wav") + '\0'},
-                        {"DecodeFile", std::string(1, '\0')}};
+                        {"DecodeFile", std::string(1, '\0')},
+                        {"InputDevice", std::string("pulse") + '\0'},
+                        {"OutputDevice", std::string("default") + '\0'}};
   for (const Case& c : cases) {
     uint32_t type = 0;
     uint8_t data[64] = {};
@@ -41,6 +43,8 @@ TEST(Profile, ChoicesAreTextValuesOfTheSetupKey) {
   EXPECT_EQ(back.module, "RTTY");
   EXPECT_EQ(back.encodeFile, "/tmp/out \xc3\xa9.wav");
   EXPECT_EQ(back.decodeFile, "");
+  EXPECT_EQ(back.inputDevice, "pulse");
+  EXPECT_EQ(back.outputDevice, "default");
 }
 
 TEST(Profile, MissingOrForeignValuesGiveTheFallback) {
