@@ -86,6 +86,11 @@ int ModuleState::Idle(int16_t* samples, int capacity) {
 }
 
 int ModuleState::DecodeW(const int16_t* samples, int count, char16_t* out, int capacity) {
+  if (decoding_.exchange(true, std::memory_order_acquire)) return 0;
+  struct Release {
+    std::atomic<bool>& flag;
+    ~Release() { flag.store(false, std::memory_order_release); }
+  } release{decoding_};
   if (weak_) {
     FeedSamples(history_, *weak_, samples, count, settings_.gain);
   } else {

@@ -5,6 +5,7 @@
 #ifndef QZ_INTERFACE_MODULE_STATE_H
 #define QZ_INTERFACE_MODULE_STATE_H
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -33,7 +34,9 @@ class ModuleState {
   // the shifts and the tone phase carry over.
   void Init(const RttySettings& settings);
 
-  // The encode and decode calls and the idle signal, as the exports define them.
+  // The encode and decode calls and the idle signal, as the exports define
+  // them. A decode call made while another runs on a different thread
+  // returns 0 at once and feeds nothing.
   int EncodeW(int16_t* samples, int capacity, const char16_t* text, int length);
   int EncodeA(int16_t* samples, int capacity, const char* text, int length);
   int DecodeW(const int16_t* samples, int count, char16_t* out, int capacity);
@@ -78,6 +81,10 @@ class ModuleState {
   Shift txShift_ = Shift::Letters;
   Shift rxShift_ = Shift::Letters;
   WindowsLibrary windows_;
+  // Set while a decode call runs. Hosts serialise their calls; one that does
+  // not would otherwise wait forever on the decode pool or mix two callers'
+  // samples.
+  std::atomic<bool> decoding_{false};
 };
 
 // The module's one state, from load to unload.

@@ -4,11 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <climits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "module/interface/qzmode.h"
+#include "module/interface/settings.h"
+#include "testing/round_trip.h"
+#include "testing/test_processes.h"
 
 namespace {
 
@@ -149,6 +155,62 @@ TEST(ModuleState, ShiftFunctionSetsOrFlipsTheReceiveShift) {
         << "mode " << c.mode << " from " << Name(c.from);
   }
   EXPECT_EQ(state.TxShift(), L);  // the transmit shift is another state
+}
+
+// Two threads decoding at once break the host's side of the contract; still
+// the module must neither hang (both waiting on the decode pool) nor mix the
+// calls: of two overlapping calls one decodes its whole block and the other
+// returns 0 at once, feeding nothing. Run in a child that a hang cannot
+// outlast.
+TEST(DecodeReentry, ASecondCallerMeanwhileGetsZeroAndFeedsNothing) {
+  const int failures = qztest::InChild([] {
+    alarm(60);
+    ModuleState state;
+    state.Init(ReadRttySettings([](const char*, int32_t fallback) { return fallback; }));
+    std::u16string text;
+    for (int i = 0; i < 8; ++i) text += u"THE QUICK BROWN FOX JUMPS 0123456789 ";
+    // Idle before and after: every call decodes all of its block's text.
+    const std::vector<int16_t> block = qztest::Encode(state, text);
+    const int count = static_cast<int>(block.size());
+
+    struct Call {
+      int result = 0;
+      std::u16string out;
+    };
+    constexpr int kCalls = 12;
+    auto calls = [&](std::vector<Call>& made) {
+      std::vector<char16_t> out(4096);
+      for (int i = 0; i < kCalls; ++i) {
+        const int r = state.DecodeW(block.data(), count, out.data(), 4096);
+        made.push_back({r, std::u16string(out.data(), static_cast<size_t>(r > 0 ? r : 0))});
+      }
+    };
+    std::vector<Call> a, b;
+    std::thread other([&] { calls(b); });
+    calls(a);
+    other.join();
+
+    qztest::ChildChecks c;
+    int rejected = 0;
+    for (const std::vector<Call>* made : {&a, &b}) {
+      for (const Call& call : *made) {
+        if (call.result == 0) {
+          ++rejected;
+        } else {
+          c.Expect(call.out == text, "a call that decodes gives its block's whole text");
+        }
+      }
+    }
+    c.Expect(rejected > 0, "the calls overlapped and one of two got 0");
+    c.Expect(rejected < 2 * kCalls, "some calls decoded");
+    // Nothing of a rejected call was fed: the state decodes on cleanly.
+    std::vector<char16_t> out(4096);
+    const int r = state.DecodeW(block.data(), count, out.data(), 4096);
+    c.Expect(std::u16string(out.data(), static_cast<size_t>(r > 0 ? r : 0)) == text,
+             "a later call decodes its block as the first did");
+    return c.failures();
+  });
+  EXPECT_EQ(failures, 0);
 }
 
 }  // namespace

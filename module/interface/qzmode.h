@@ -53,7 +53,10 @@
  *                    They touch the call's buffers only until it returns;
  *                    then they spin for about 100 microseconds, sleep until
  *                    the next such call, and are ended and joined when the
- *                    library is unloaded.
+ *                    library is unloaded. A host that breaks serialisation
+ *                    with two decode calls at once is not left hanging: the
+ *                    call that comes second returns 0 at once and feeds
+ *                    nothing.
  */
 #ifndef QZMODE_H
 #define QZMODE_H
@@ -171,7 +174,9 @@ QZ_EXPORT int QZ_CALL EncodeQZDataA(int16_t* samples, int capacity, const char* 
  *             terminated.
  *   Returns:  the characters written. Characters may come out one or more
  *             calls after the samples that carried them; a final call with
- *             no samples drains what is queued.
+ *             no samples drains what is queued. 0, feeding nothing, when
+ *             called while another decode call (W or A) runs on another
+ *             thread.
  *   When:     after InitQZMode.
  *   Thread:   [any thread, workers] */
 QZ_EXPORT int QZ_CALL DecodeQZDataW(const int16_t* samples, int count, QZChar16* out, int capacity);
@@ -183,7 +188,8 @@ QZ_EXPORT int QZ_CALL DecodeQZDataW(const int16_t* samples, int count, QZChar16*
  *             terminated.
  *   Returns:  the bytes written, or -1 when a decoded character has no
  *             single-byte form (the bytes before it are written and the rest
- *             of this call's characters are lost).
+ *             of this call's characters are lost); 0, feeding nothing, when
+ *             called while another decode call runs, as DecodeQZDataW.
  *   When:     after InitQZMode.
  *   Thread:   [any thread, workers] */
 QZ_EXPORT int QZ_CALL DecodeQZDataA(const int16_t* samples, int count, char* out, int capacity);
