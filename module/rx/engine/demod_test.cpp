@@ -236,14 +236,29 @@ TEST_F(BitClock, UnusualDataBitCountsRunSafely) {
 }
 
 TEST(Engine, MissingCallbacksDiscardCharacters) {
-  CRttyDemod engine;
-  engine.SetBaud(500);
-  engine.SetDataBits(16);
+  auto setUp = [](CRttyDemod& engine) {
+    engine.SetBaud(500);
+    engine.SetDataBits(16);
+  };
+  // Two 16-bit frames, which an engine with its callbacks delivers as words.
   Line line;
   line.Mark(100).Space(160).Cells(std::vector<int>(16, 0), 160).Mark(400);
-  line.Space(160).Cells(std::vector<int>(16, 1), 160).Mark(400);
-  rxtest::Run(engine, line);  // must simply not call anything
-  SUCCEED();
+  line.Space(160).Cells({1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0}, 160).Mark(400);
+  CRttyDemod attached;
+  setUp(attached);
+  Sink::Attach(attached);
+  const std::vector<Delivery> expected = rxtest::Run(attached, line);
+  ASSERT_EQ(expected.size(), 2u);
+  EXPECT_TRUE(expected[0].word && expected[1].word);
+  EXPECT_EQ(rxtest::Values(expected), (std::vector<unsigned>{0x0000, 0x5555}));
+
+  // Without callbacks the same frames are decoded and dropped, not kept: once
+  // the callbacks are installed, the next frames come out as they would have.
+  CRttyDemod bare;
+  setUp(bare);
+  rxtest::Run(bare, line);
+  Sink::Attach(bare);
+  EXPECT_EQ(rxtest::Run(bare, line), expected);
 }
 
 // The filter chain, driven by tones through a sample history.
@@ -367,13 +382,31 @@ TEST(Detector, FiltersFillForAbout110Samples) {
 }
 
 TEST(Detector, StrayNewestIndexStaysInsideTheRing) {
-  // ProcessSample reads entries 0..146 only, whatever index it is given.
-  CRttyDemod engine;
-  std::vector<int16_t> ring(147, 1000);
-  for (int32_t newest : {0, 146, 147, 1000, -1, -148, INT_MIN, INT_MAX}) {
-    engine.ProcessSample(ring.data(), newest);
+  // A newest index outside the ring reads as the index it equals modulo the
+  // ring's length: the same levels come out, and nothing outside the ring is
+  // read (the sanitizers would stop that).
+  constexpr int32_t n = 147;
+  double phase = 0.0;
+  std::vector<int16_t> tone = rxtest::Tone(2295.0, 400, 16000.0, phase);
+  const std::vector<int16_t> other = rxtest::Tone(2125.0, 400, 16000.0, phase);
+  tone.insert(tone.end(), other.begin(), other.end());
+  const int32_t offsets[] = {n, 1000 * n, -n, -1000 * n, (INT_MAX / n - 1) * n, -(INT_MAX / n) * n};
+  for (int32_t offset : offsets) {
+    CRttyDemod straight;
+    CRttyDemod stray;
+    std::vector<int16_t> ring(n, 0);
+    bool levelsVary = false;
+    int32_t first = 0;
+    for (size_t i = 0; i < tone.size(); ++i) {
+      const auto newest = static_cast<int32_t>(i % n);
+      ring[static_cast<size_t>(newest)] = tone[i];
+      const int32_t d = straight.Detect(ring.data(), newest);
+      ASSERT_EQ(stray.Detect(ring.data(), newest + offset), d) << offset << ", sample " << i;
+      if (i == 0) first = d;
+      levelsVary = levelsVary || d != first;
+    }
+    EXPECT_TRUE(levelsVary);
   }
-  SUCCEED();
 }
 
 TEST(Engine, NoSignalOrSteadyToneGivesNoCharacterWithEitherPolarity) {
