@@ -10,10 +10,25 @@
 
 namespace qztest {
 
+// Handles this thread's messages for `ms` milliseconds, waiting in between as
+// a message loop does: the painting that waits gets done and reaches the screen.
+inline void SettleWindows(DWORD ms) {
+  const ULONGLONG end = GetTickCount64() + ms;
+  for (ULONGLONG now; (now = GetTickCount64()) < end;) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(end - now), QS_ALLINPUT);
+  }
+}
+
 // True when the file was written.
 inline bool SaveWindowImage(HWND window, const std::wstring& path) {
   RedrawWindow(window, nullptr, nullptr,
                RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+  SettleWindows(300);
   RECT r;
   if (!GetWindowRect(window, &r)) return false;
   const int w = r.right - r.left;
