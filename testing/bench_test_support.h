@@ -4,7 +4,6 @@
 #ifndef QZ_HOST_BENCH_TEST_SUPPORT_H
 #define QZ_HOST_BENCH_TEST_SUPPORT_H
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "host/core/job_ui.h"
+#include "platform/modules/shared_library.h"
 
 namespace qzbenchtest {
 
@@ -75,13 +75,11 @@ inline int16_t SampleAt(const std::string& wav, size_t index) {
 
 // The call log of a fixture loaded from `path`, or "(not loaded)".
 inline std::string FixtureLog(const std::string& path) {
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
-  if (!handle) return "(not loaded)";
+  const auto library = qz::modules::SharedLibrary::OpenLoaded(path);
+  if (!library) return "(not loaded)";
   using LogFn = const char* (*)();
-  auto log = reinterpret_cast<LogFn>(dlsym(handle, "FixtureLog"));
-  std::string text = log ? log() : "(no log)";
-  dlclose(handle);
-  return text;
+  auto log = library->Function<LogFn>("FixtureLog");
+  return log ? log() : "(no log)";
 }
 
 inline void Put16(std::string& s, uint16_t v) {

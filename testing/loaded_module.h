@@ -2,13 +2,15 @@
 #ifndef QZ_TESTING_LOADED_MODULE_H
 #define QZ_TESTING_LOADED_MODULE_H
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
+
+#include "platform/modules/shared_library.h"
 
 namespace qztest {
 
@@ -29,9 +31,7 @@ inline std::string WindowsLibraryPath() {
 
 // Whether the library at `path` is loaded in this process.
 inline bool IsLoaded(const std::string& path) {
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-  if (handle) dlclose(handle);
-  return handle != nullptr;
+  return qz::modules::IsLoaded(path);
 }
 
 // A fresh, empty registry directory for the lifetime of the object.
@@ -61,31 +61,26 @@ class ScopedRegistryDir {
   bool had_old_ = false;
 };
 
-// The module loaded with dlopen; unloaded again on destruction.
+// The module loaded as a host loads it; unloaded again on destruction.
 class LoadedModule {
  public:
   explicit LoadedModule(const std::string& path = ModulePath()) {
-    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle_) ADD_FAILURE() << "dlopen " << path << ": " << dlerror();
+    std::string error;
+    library_ = qz::modules::SharedLibrary::Open(path, &error);
+    if (!library_) ADD_FAILURE() << "loading " << path << ": " << error;
   }
-  ~LoadedModule() {
-    if (handle_) dlclose(handle_);
-  }
-  LoadedModule(const LoadedModule&) = delete;
-  LoadedModule& operator=(const LoadedModule&) = delete;
 
-  bool ok() const { return handle_ != nullptr; }
-  void* handle() const { return handle_; }
+  bool ok() const { return library_ != nullptr; }
 
   template <typename Fn>
   Fn Get(const char* name) const {
-    void* sym = handle_ ? dlsym(handle_, name) : nullptr;
+    void* sym = library_ ? library_->Symbol(name) : nullptr;
     if (!sym) ADD_FAILURE() << "missing export " << name;
     return reinterpret_cast<Fn>(sym);
   }
 
  private:
-  void* handle_ = nullptr;
+  std::unique_ptr<qz::modules::SharedLibrary> library_;
 };
 
 }  // namespace qztest

@@ -36,6 +36,7 @@
 #include "bench/accuracy/report.h"
 #include "bench/accuracy/wav_out.h"
 #include "module/speed/speed.h"
+#include "platform/cpu/cpu.h"
 
 namespace {
 
@@ -832,8 +833,9 @@ int main(int argc, char** argv) {
       }
     }
   };
-  const unsigned threads = o.threads > 0 ? static_cast<unsigned>(o.threads)
-                                         : std::max(1u, std::thread::hardware_concurrency());
+  const unsigned threads = o.threads > 0
+                               ? static_cast<unsigned>(o.threads)
+                               : static_cast<unsigned>(std::max(1, qz::cpu::UsableCores()));
   const auto started = std::chrono::steady_clock::now();
   std::vector<std::thread> pool;
   for (unsigned t = 0; t < threads; ++t) pool.emplace_back(worker);

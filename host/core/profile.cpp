@@ -13,29 +13,21 @@ std::string SectionKey(const std::string& section) {
   return std::string(kProfileKey) + "\\" + section;
 }
 
-// Closes the key when it goes out of scope.
-struct OpenedKey {
-  reg::Key* key = nullptr;
-  ~OpenedKey() {
-    if (key) reg::CloseKey(key);
-  }
-};
-
 }  // namespace
 
 std::string GetProfileString(const std::string& section, const std::string& name,
                              const std::string& fallback) {
-  OpenedKey k;
+  reg::KeyHandle k;
   if (reg::OpenKey(reg::RootKey(reg::Root::CurrentUser), SectionKey(section), reg::Access::Read,
-                   &k.key) != reg::Status::Ok) {
+                   k.out()) != reg::Status::Ok) {
     return fallback;
   }
   uint32_t type = 0;
   uint32_t size = 0;
-  if (reg::QueryValue(k.key, name, &type, nullptr, &size) != reg::Status::Ok) return fallback;
+  if (reg::QueryValue(k.get(), name, &type, nullptr, &size) != reg::Status::Ok) return fallback;
   if (type != reg::kRegSz && type != reg::kRegExpandSz) return fallback;
   std::vector<uint8_t> data(size);
-  if (size > 0 && reg::QueryValue(k.key, name, &type, data.data(), &size) != reg::Status::Ok) {
+  if (size > 0 && reg::QueryValue(k.get(), name, &type, data.data(), &size) != reg::Status::Ok) {
     return fallback;
   }
   std::string text(data.begin(), data.begin() + size);
@@ -44,13 +36,13 @@ std::string GetProfileString(const std::string& section, const std::string& name
 
 bool WriteProfileString(const std::string& section, const std::string& name,
                         const std::string& value) {
-  OpenedKey k;
-  if (reg::CreateKey(reg::RootKey(reg::Root::CurrentUser), SectionKey(section), &k.key) !=
+  reg::KeyHandle k;
+  if (reg::CreateKey(reg::RootKey(reg::Root::CurrentUser), SectionKey(section), k.out()) !=
       reg::Status::Ok) {
     return false;
   }
   const std::string stored = value.substr(0, value.find('\0'));
-  return reg::SetValue(k.key, name, reg::kRegSz, reinterpret_cast<const uint8_t*>(stored.c_str()),
+  return reg::SetValue(k.get(), name, reg::kRegSz, reinterpret_cast<const uint8_t*>(stored.c_str()),
                        static_cast<uint32_t>(stored.size() + 1)) == reg::Status::Ok;
 }
 

@@ -3,7 +3,6 @@
 // starts without Qt.
 #include "host/core/resident_toolkit.h"
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -18,9 +17,7 @@ namespace qz::bench {
 namespace {
 
 bool Loaded(const char* soname) {
-  void* handle = dlopen(soname, RTLD_NOW | RTLD_NOLOAD);
-  if (handle) dlclose(handle);
-  return handle != nullptr;
+  return qz::modules::IsLoaded(soname);
 }
 
 TEST(ResidentToolkit, QtOutlivesTheModuleThatBroughtItIn) {

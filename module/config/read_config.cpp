@@ -28,28 +28,22 @@ bool EndsWithBackslash(const std::string& text) {
   return !text.empty() && text.back() == '\\';
 }
 
-// Owns the handles opened for one operation and closes them when it ends.
+// The handles opened for one operation, closed when it ends.
 class KeyChain {
  public:
-  KeyChain() = default;
-  KeyChain(const KeyChain&) = delete;
-  KeyChain& operator=(const KeyChain&) = delete;
-  ~KeyChain() {
-    for (reg::Key* key : keys_) reg::CloseKey(key);
-  }
   reg::Key* Add(reg::Key* key) {
-    keys_.push_back(key);
+    keys_.emplace_back(key);
     return key;
   }
   // Hands the last key out; the others are closed with the chain.
   reg::Key* Release() {
-    reg::Key* last = keys_.back();
+    reg::Key* last = keys_.back().Release();
     keys_.pop_back();
     return last;
   }
 
  private:
-  std::vector<reg::Key*> keys_;
+  std::vector<reg::KeyHandle> keys_;
 };
 
 // Opens (read-only store) or creates (writable store) `name` below `parent`.

@@ -1,27 +1,21 @@
 // The module in a process without Qt, as a host that only encodes and decodes
 // runs it: neither loading it nor asking it for windows loads a Qt library.
 #include <gtest/gtest.h>
-#include <link.h>
 
 #include <string>
 #include <vector>
 
 #include "module/interface/qzmode.h"
+#include "platform/modules/shared_library.h"
 #include "testing/loaded_module.h"
 
 namespace {
 
 std::vector<std::string> LoadedQtLibraries() {
   std::vector<std::string> found;
-  dl_iterate_phdr(
-      [](dl_phdr_info* info, size_t, void* data) {
-        const std::string name = info->dlpi_name ? info->dlpi_name : "";
-        if (name.find("libQt") != std::string::npos) {
-          static_cast<std::vector<std::string>*>(data)->push_back(name);
-        }
-        return 0;
-      },
-      &found);
+  for (const std::string& path : qz::modules::LoadedLibraries()) {
+    if (path.find("libQt") != std::string::npos) found.push_back(path);
+  }
   return found;
 }
 

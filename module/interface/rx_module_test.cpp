@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "module/interface/qzmode.h"
+#include "platform/cpu/cpu.h"
 #include "testing/loaded_module.h"
 
 namespace {
@@ -143,12 +143,12 @@ TEST(RxModuleThreads, LoadDecodeUnloadRepeatedly) {
       const Jobs jobs(module);
       jobs.init(8000.0);
       EXPECT_EQ(jobs.Decode(jobs.Encode(sent), block), sent);
-      if (std::thread::hardware_concurrency() > 1) {
+      if (qz::cpu::UsableCores() > 1) {  // the decode pool starts workers
         EXPECT_GT(Threads(), before);
       }
     }
     // Gone, and its threads with it.
-    EXPECT_EQ(dlopen(qztest::ModulePath().c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
+    EXPECT_FALSE(qztest::IsLoaded(qztest::ModulePath()));
     EXPECT_EQ(Threads(), before);
   }
 }

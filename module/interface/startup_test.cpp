@@ -267,7 +267,7 @@ TEST(Startup, UnloadingDeletesTheEngineAndLoadingStartsAfresh) {
     std::vector<char16_t> out(16);
     m.decode(audio.data(), static_cast<int>(audio.size()), out.data(), 0);  // left queued
   }
-  EXPECT_EQ(dlopen(qztest::ModulePath().c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr)
+  EXPECT_FALSE(qztest::IsLoaded(qztest::ModulePath()))
       << "the module stayed in memory after dlclose";
   Module again;
   EXPECT_EQ(again.IdleSamples(), 0);  // settings zero again

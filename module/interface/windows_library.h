@@ -3,9 +3,14 @@
 #ifndef QZ_INTERFACE_WINDOWS_LIBRARY_H
 #define QZ_INTERFACE_WINDOWS_LIBRARY_H
 
+#include <memory>
 #include <string>
 
 #include "module/interface/windows_link.h"
+
+namespace qz::modules {
+class SharedLibrary;
+}
 
 // False when the process certainly has no Qt application object because Qt
 // is not loaded at all. Looking loads nothing; whether there is an
@@ -30,7 +35,7 @@ class WindowsLibrary {
 
  private:
   std::string path_;
-  void* handle_ = nullptr;
+  std::unique_ptr<qz::modules::SharedLibrary> library_;
   const QzWindowFunctions* functions_ = nullptr;
 };
 

@@ -1,9 +1,11 @@
 #include "platform/modules/shared_library.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -72,10 +74,57 @@ TEST(SharedLibrary, UnloadReallyDropsTheLibrary) {
   EXPECT_EQ(lib->Function<CountFn>("Count")(), 1);
 }
 
+TEST(LoadedLibraries, QueriesSeeOnlyWhatIsLoadedAndLoadNothing) {
+  const std::string path = fs::canonical(QZ_PROBE_LIBRARY).string();
+  const auto listed = [&] {
+    const std::vector<std::string> all = LoadedLibraries();
+    return std::find(all.begin(), all.end(), path) != all.end();
+  };
+  EXPECT_FALSE(IsLoaded(path));
+  EXPECT_FALSE(SharedLibrary::OpenLoaded(path));
+  EXPECT_FALSE(IsLoaded(path)) << "looking loaded it";
+  EXPECT_FALSE(listed());
+  EXPECT_EQ(dlerror(), nullptr) << "a failed query left a loader error";
+
+  auto lib = SharedLibrary::Open(path);
+  ASSERT_TRUE(lib);
+  auto count = lib->Function<CountFn>("Count");
+  ASSERT_TRUE(count);
+  EXPECT_EQ(count(), 1);
+  EXPECT_TRUE(IsLoaded(path));
+  EXPECT_TRUE(listed());
+  EXPECT_EQ(FileHolding(reinterpret_cast<const void*>(count)), path);
+  {
+    auto again = SharedLibrary::OpenLoaded(path);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->Function<CountFn>("Count")(), 2);  // the same library, not a new one
+    lib.reset();
+    EXPECT_TRUE(IsLoaded(path)) << "its own reference keeps it";
+  }
+  EXPECT_FALSE(IsLoaded(path));
+  EXPECT_EQ(FileHolding(nullptr), "");
+}
+
+TEST(LoadedLibraries, KeptResidentOutlivesItsUnload) {
+  const std::string path = QZ_PROBE_LIBRARY;
+  EXPECT_FALSE(KeepResident(path));  // not loaded: nothing to keep
+  // In a child process: the library stays for the rest of the process.
+  EXPECT_EXIT(
+      {
+        auto lib = SharedLibrary::Open(path);
+        const bool kept = lib && KeepResident(path);
+        lib.reset();
+        std::exit(kept && IsLoaded(path) ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_FALSE(IsLoaded(path));
+}
+
 TEST(SharedLibrary, MissingSymbolIsNull) {
   auto lib = SharedLibrary::Open(QZ_PROBE_LIBRARY);
   ASSERT_TRUE(lib);
   EXPECT_EQ(lib->Symbol("GetQZSetup"), nullptr);
+  EXPECT_EQ(dlerror(), nullptr) << "the failed lookup left a loader error";
 }
 
 TEST(SharedLibrary, NonLibraryFailsWithReason) {

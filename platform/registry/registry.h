@@ -58,6 +58,45 @@ Status DeleteValue(Key* key, const std::string& name);
 Status FlushKey(Key* key);
 Status CloseKey(Key* key);
 
+// An open key, closed when the handle goes or takes another key. Moves, never
+// copies. A predefined root may be held too: closing one does nothing.
+class KeyHandle {
+ public:
+  KeyHandle() = default;
+  explicit KeyHandle(Key* key) : key_(key) {}
+  ~KeyHandle() { Reset(); }
+  KeyHandle(KeyHandle&& other) noexcept : key_(other.Release()) {}
+  KeyHandle& operator=(KeyHandle&& other) noexcept {
+    if (this != &other) Reset(other.Release());
+    return *this;
+  }
+  KeyHandle(const KeyHandle&) = delete;
+  KeyHandle& operator=(const KeyHandle&) = delete;
+
+  Key* get() const { return key_; }
+  explicit operator bool() const { return key_ != nullptr; }
+  // Where OpenKey or CreateKey puts the key they open; the key held before
+  // is closed first.
+  Key** out() {
+    Reset();
+    return &key_;
+  }
+  // Hands the key out without closing it.
+  Key* Release() {
+    Key* key = key_;
+    key_ = nullptr;
+    return key;
+  }
+  // Closes the key held and holds `key` instead.
+  void Reset(Key* key = nullptr) {
+    if (key_) CloseKey(key_);
+    key_ = key;
+  }
+
+ private:
+  Key* key_ = nullptr;
+};
+
 // Listing, for tools: names of the sub-keys (in case-insensitive order) and of
 // the values (in the order they were first written) of a key.
 Status EnumSubKeys(Key* key, std::vector<std::string>* names);

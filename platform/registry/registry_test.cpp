@@ -44,15 +44,6 @@ std::vector<uint8_t> Dword(uint32_t v) {
           static_cast<uint8_t>(v >> 24)};
 }
 
-// Closes a handle at the end of a scope.
-struct Handle {
-  Key* key = nullptr;
-  ~Handle() {
-    if (key) CloseKey(key);
-  }
-  Key** out() { return &key; }
-};
-
 Status Set(Key* key, const std::string& name, uint32_t type, const std::vector<uint8_t>& data) {
   return SetValue(key, name, type, data.data(), static_cast<uint32_t>(data.size()));
 }
@@ -110,12 +101,12 @@ TEST(RegistryDirectory, FollowsTheEnvironment) {
 TEST_F(RegistryTest, EachRootHasItsOwnFileAndTheDirectoryIsCreated) {
   std::string nested = dir_.path() + "/a/b";
   setenv("QZ_REGISTRY_DIR", nested.c_str(), 1);
-  Handle lm, cu;
+  KeyHandle lm, cu;
   ASSERT_EQ(CreateKey(RootKey(Root::LocalMachine), "Software\\Korvalin\\QZMode", lm.out()),
             Status::Ok);
   ASSERT_EQ(CreateKey(RootKey(Root::CurrentUser), "Software\\Korvalin\\QZBENCH", cu.out()),
             Status::Ok);
-  ASSERT_EQ(Set(lm.key, "Baud", kRegDword, Dword(455)), Status::Ok);
+  ASSERT_EQ(Set(lm.get(), "Baud", kRegDword, Dword(455)), Status::Ok);
   EXPECT_EQ(ReadText(nested + "/system.reg"),
             "Windows Registry Editor Version 5.00\n\n"
             "[HKEY_LOCAL_MACHINE\\Software]\n\n"
@@ -128,45 +119,45 @@ TEST_F(RegistryTest, EachRootHasItsOwnFileAndTheDirectoryIsCreated) {
   setenv("QZ_REGISTRY_DIR", dir_.path().c_str(), 1);
   uint32_t type = 0;
   std::vector<uint8_t> data;
-  EXPECT_EQ(Get(lm.key, "Baud", &type, &data), Status::Ok);
+  EXPECT_EQ(Get(lm.get(), "Baud", &type, &data), Status::Ok);
   EXPECT_FALSE(fs::exists(System()));
 }
 
 TEST_F(RegistryTest, SoftwareExistsInAnEmptyHive) {
-  Handle software;
+  KeyHandle software;
   EXPECT_EQ(OpenKey(RootKey(Root::LocalMachine), "Software", Access::Read, software.out()),
             Status::Ok);
   std::vector<std::string> names;
-  EXPECT_EQ(EnumSubKeys(software.key, &names), Status::Ok);
+  EXPECT_EQ(EnumSubKeys(software.get(), &names), Status::Ok);
   EXPECT_TRUE(names.empty());
   EXPECT_EQ(DeleteKey(RootKey(Root::LocalMachine), "software"), Status::AccessDenied);
   EXPECT_FALSE(fs::exists(System()));  // reading writes nothing
 }
 
 TEST_F(RegistryTest, NamesAreCaseInsensitiveAndKeepTheirSpelling) {
-  Handle created, opened;
+  KeyHandle created, opened;
   ASSERT_EQ(CreateKey(RootKey(Root::CurrentUser), "Software\\Korvalin", created.out()), Status::Ok);
-  ASSERT_EQ(Set(created.key, "UserData", kRegBinary, {1, 2}), Status::Ok);
+  ASSERT_EQ(Set(created.get(), "UserData", kRegBinary, {1, 2}), Status::Ok);
   ASSERT_EQ(
       OpenKey(RootKey(Root::CurrentUser), "SOFTWARE\\korvalin", Access::ReadWrite, opened.out()),
       Status::Ok);
-  ASSERT_EQ(Set(opened.key, "USERDATA", kRegBinary, {3}), Status::Ok);
+  ASSERT_EQ(Set(opened.get(), "USERDATA", kRegBinary, {3}), Status::Ok);
   uint32_t type = 0;
   std::vector<uint8_t> data;
-  ASSERT_EQ(Get(created.key, "userdata", &type, &data), Status::Ok);
+  ASSERT_EQ(Get(created.get(), "userdata", &type, &data), Status::Ok);
   EXPECT_EQ(data, (std::vector<uint8_t>{3}));
   std::vector<std::string> names;
-  ASSERT_EQ(EnumValues(opened.key, &names), Status::Ok);
+  ASSERT_EQ(EnumValues(opened.get(), &names), Status::Ok);
   EXPECT_EQ(names, (std::vector<std::string>{"UserData"}));
-  Handle software;
+  KeyHandle software;
   ASSERT_EQ(OpenKey(RootKey(Root::CurrentUser), "software", Access::Read, software.out()),
             Status::Ok);
-  ASSERT_EQ(EnumSubKeys(software.key, &names), Status::Ok);
+  ASSERT_EQ(EnumSubKeys(software.get(), &names), Status::Ok);
   EXPECT_EQ(names, (std::vector<std::string>{"Korvalin"}));
 }
 
 TEST_F(RegistryTest, ValuesKeepTypeAndExactBytes) {
-  Handle key;
+  KeyHandle key;
   ASSERT_EQ(CreateKey(RootKey(Root::LocalMachine), "Software\\T", key.out()), Status::Ok);
   std::vector<uint8_t> all(256);
   for (int i = 0; i < 256; ++i) all[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
@@ -185,77 +176,78 @@ TEST_F(RegistryTest, ValuesKeepTypeAndExactBytes) {
       {"", 0, {9}},
       {"Odd type", 0xdeadbeef, {1, 2, 3, 4}},
   };
-  for (const auto& c : cases) ASSERT_EQ(Set(key.key, c.name, c.type, c.data), Status::Ok) << c.name;
+  for (const auto& c : cases)
+    ASSERT_EQ(Set(key.get(), c.name, c.type, c.data), Status::Ok) << c.name;
   for (const auto& c : cases) {
     uint32_t type = 0;
     std::vector<uint8_t> data;
-    ASSERT_EQ(Get(key.key, c.name, &type, &data), Status::Ok) << c.name;
+    ASSERT_EQ(Get(key.get(), c.name, &type, &data), Status::Ok) << c.name;
     EXPECT_EQ(type, c.type) << c.name;
     EXPECT_EQ(data, c.data) << c.name;
   }
 }
 
 TEST_F(RegistryTest, QueryValueInTwoSteps) {
-  Handle key;
+  KeyHandle key;
   ASSERT_EQ(CreateKey(RootKey(Root::LocalMachine), "Software", key.out()), Status::Ok);
-  ASSERT_EQ(Set(key.key, "Text", kRegSz, {'h', 'e', 'l', 'l', 'o'}), Status::Ok);
+  ASSERT_EQ(Set(key.get(), "Text", kRegSz, {'h', 'e', 'l', 'l', 'o'}), Status::Ok);
   uint32_t type = 0, size = 0;
-  EXPECT_EQ(QueryValue(key.key, "Text", &type, nullptr, &size), Status::Ok);
+  EXPECT_EQ(QueryValue(key.get(), "Text", &type, nullptr, &size), Status::Ok);
   EXPECT_EQ(type, kRegSz);
   EXPECT_EQ(size, 5u);
   uint8_t buf[8] = {0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
   size = 4;
-  EXPECT_EQ(QueryValue(key.key, "Text", &type, buf, &size), Status::MoreData);
+  EXPECT_EQ(QueryValue(key.get(), "Text", &type, buf, &size), Status::MoreData);
   EXPECT_EQ(size, 5u);
   size = sizeof buf;
-  EXPECT_EQ(QueryValue(key.key, "Text", &type, buf, &size), Status::Ok);
+  EXPECT_EQ(QueryValue(key.get(), "Text", &type, buf, &size), Status::Ok);
   EXPECT_EQ(size, 5u);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 6), "hello\xAA");
-  EXPECT_EQ(QueryValue(key.key, "Missing", &type, nullptr, &size), Status::NotFound);
-  EXPECT_EQ(QueryValue(key.key, "Text", &type, buf, nullptr), Status::Error);
+  EXPECT_EQ(QueryValue(key.get(), "Missing", &type, nullptr, &size), Status::NotFound);
+  EXPECT_EQ(QueryValue(key.get(), "Text", &type, buf, nullptr), Status::Error);
 }
 
 TEST_F(RegistryTest, KeyAndValueDeletion) {
-  Handle vendor;
+  KeyHandle vendor;
   Key* root = RootKey(Root::LocalMachine);
   ASSERT_EQ(CreateKey(root, "Software\\V\\Leaf", vendor.out()), Status::Ok);
-  Handle v;
+  KeyHandle v;
   ASSERT_EQ(OpenKey(root, "Software\\V", Access::All, v.out()), Status::Ok);
-  ASSERT_EQ(Set(v.key, "Value", kRegDword, Dword(1)), Status::Ok);
-  EXPECT_EQ(DeleteKey(v.key, "Missing"), Status::NotFound);
+  ASSERT_EQ(Set(v.get(), "Value", kRegDword, Dword(1)), Status::Ok);
+  EXPECT_EQ(DeleteKey(v.get(), "Missing"), Status::NotFound);
   EXPECT_EQ(DeleteKey(root, "Software\\V"), Status::AccessDenied);  // has a sub-key
-  EXPECT_EQ(DeleteValue(v.key, "Missing"), Status::NotFound);
-  EXPECT_EQ(DeleteValue(v.key, "VALUE"), Status::Ok);
-  EXPECT_EQ(DeleteKey(v.key, "LEAF"), Status::Ok);
-  Handle gone;
+  EXPECT_EQ(DeleteValue(v.get(), "Missing"), Status::NotFound);
+  EXPECT_EQ(DeleteValue(v.get(), "VALUE"), Status::Ok);
+  EXPECT_EQ(DeleteKey(v.get(), "LEAF"), Status::Ok);
+  KeyHandle gone;
   EXPECT_EQ(OpenKey(root, "Software\\V\\Leaf", Access::Read, gone.out()), Status::NotFound);
-  EXPECT_EQ(gone.key, nullptr);
+  EXPECT_EQ(gone.get(), nullptr);
   // A handle to a deleted key finds nothing.
-  EXPECT_EQ(Set(vendor.key, "X", kRegDword, Dword(1)), Status::NotFound);
+  EXPECT_EQ(Set(vendor.get(), "X", kRegDword, Dword(1)), Status::NotFound);
 
   ASSERT_EQ(CreateKey(root, "Software\\V\\A\\B", gone.out()), Status::Ok);
   EXPECT_EQ(DeleteTree(root, "Software\\V"), Status::Ok);
-  Handle software;
+  KeyHandle software;
   ASSERT_EQ(OpenKey(root, "Software", Access::Read, software.out()), Status::Ok);
   std::vector<std::string> names{"stale"};
-  ASSERT_EQ(EnumSubKeys(software.key, &names), Status::Ok);
+  ASSERT_EQ(EnumSubKeys(software.get(), &names), Status::Ok);
   EXPECT_TRUE(names.empty());
 }
 
 TEST_F(RegistryTest, ReadHandlesRefuseChanges) {
-  Handle created, reader;
+  KeyHandle created, reader;
   ASSERT_EQ(CreateKey(RootKey(Root::LocalMachine), "Software\\K", created.out()), Status::Ok);
   ASSERT_EQ(OpenKey(RootKey(Root::LocalMachine), "Software\\K", Access::Read, reader.out()),
             Status::Ok);
-  Handle child;
-  EXPECT_EQ(Set(reader.key, "V", kRegDword, Dword(1)), Status::AccessDenied);
-  EXPECT_EQ(CreateKey(reader.key, "Sub", child.out()), Status::AccessDenied);
-  EXPECT_EQ(DeleteValue(reader.key, "V"), Status::AccessDenied);
-  EXPECT_EQ(DeleteKey(reader.key, "Sub"), Status::AccessDenied);
+  KeyHandle child;
+  EXPECT_EQ(Set(reader.get(), "V", kRegDword, Dword(1)), Status::AccessDenied);
+  EXPECT_EQ(CreateKey(reader.get(), "Sub", child.out()), Status::AccessDenied);
+  EXPECT_EQ(DeleteValue(reader.get(), "V"), Status::AccessDenied);
+  EXPECT_EQ(DeleteKey(reader.get(), "Sub"), Status::AccessDenied);
 }
 
 TEST_F(RegistryTest, BadNamesAndArgumentsAreRefused) {
-  Handle key, out;
+  KeyHandle key, out;
   Key* root = RootKey(Root::CurrentUser);
   ASSERT_EQ(CreateKey(root, "Software", key.out()), Status::Ok);
   for (const char* name : {"a\\\\b", "\\a", "a\nb", "bad\tname"}) {
@@ -263,8 +255,8 @@ TEST_F(RegistryTest, BadNamesAndArgumentsAreRefused) {
     EXPECT_EQ(OpenKey(root, name, Access::Read, out.out()), Status::Error) << name;
   }
   EXPECT_EQ(CreateKey(root, std::string(256, 'k'), out.out()), Status::Error);
-  EXPECT_EQ(Set(key.key, "new\nline", kRegDword, Dword(1)), Status::Error);
-  EXPECT_EQ(SetValue(key.key, "V", kRegBinary, nullptr, 3), Status::Error);
+  EXPECT_EQ(Set(key.get(), "new\nline", kRegDword, Dword(1)), Status::Error);
+  EXPECT_EQ(SetValue(key.get(), "V", kRegBinary, nullptr, 3), Status::Error);
   EXPECT_EQ(SetValue(nullptr, "V", kRegBinary, nullptr, 0), Status::Error);
   EXPECT_EQ(OpenKey(nullptr, "", Access::Read, out.out()), Status::Error);
   EXPECT_EQ(CloseKey(nullptr), Status::Error);
@@ -274,7 +266,7 @@ TEST_F(RegistryTest, BadNamesAndArgumentsAreRefused) {
 
 TEST_F(RegistryTest, AnUnparsableHiveIsNeverWritten) {
   const std::string garbage = "this is not a hive\n\x01\x02\xff[[[\n";
-  Handle out;
+  KeyHandle out;
   Key* root = RootKey(Root::LocalMachine);
   // A value cut off mid-token makes the whole hive unparsable: no write
   // stores the shortened value.
@@ -294,13 +286,13 @@ TEST_F(RegistryTest, AnUnparsableHiveIsNeverWritten) {
   WriteText(System(), "");
   ASSERT_EQ(CreateKey(root, "Software\\Korvalin", out.out()), Status::Ok);
   WriteText(System(), garbage);
-  EXPECT_EQ(Set(out.key, "Baud", kRegDword, Dword(500)), Status::BadHive);
+  EXPECT_EQ(Set(out.get(), "Baud", kRegDword, Dword(500)), Status::BadHive);
   EXPECT_EQ(ReadText(System()), garbage);
   for (const auto& entry : fs::directory_iterator(dir_.path())) {
     EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
   }
   // The other hive is unaffected.
-  Handle user;
+  KeyHandle user;
   EXPECT_EQ(CreateKey(RootKey(Root::CurrentUser), "Software\\Korvalin", user.out()), Status::Ok);
 }
 
@@ -308,10 +300,10 @@ TEST_F(RegistryTest, AnUnparsableHiveIsNeverWritten) {
 class ReadOnlyHiveTest : public RegistryTest {
  protected:
   void SetUp() override {
-    Handle key;
+    KeyHandle key;
     ASSERT_EQ(CreateKey(RootKey(Root::LocalMachine), "Software\\Korvalin\\QZMode", key.out()),
               Status::Ok);
-    ASSERT_EQ(Set(key.key, "Baud", kRegDword, Dword(500)), Status::Ok);
+    ASSERT_EQ(Set(key.get(), "Baud", kRegDword, Dword(500)), Status::Ok);
     before_ = ReadText(System());
   }
   void TearDown() override {
@@ -324,7 +316,7 @@ class ReadOnlyHiveTest : public RegistryTest {
     int rc = qztest::WithoutWriteRights({readOnly}, [] {
       qztest::ChildChecks c;
       Key* root = RootKey(Root::LocalMachine);
-      Handle rw, ro, created;
+      KeyHandle rw, ro, created;
       c.Expect(OpenKey(root, "Software", Access::ReadWrite, rw.out()) == Status::AccessDenied,
                "Software for writing is refused");
       c.Expect(CreateKey(root, "Software\\Korvalin", created.out()) == Status::AccessDenied,
@@ -333,7 +325,7 @@ class ReadOnlyHiveTest : public RegistryTest {
                "reading is allowed");
       uint32_t type = 0;
       std::vector<uint8_t> data;
-      c.Expect(Get(ro.key, "Baud", &type, &data) == Status::Ok && data == Dword(500),
+      c.Expect(Get(ro.get(), "Baud", &type, &data) == Status::Ok && data == Dword(500),
                "the value reads back");
       c.Expect(DeleteTree(root, "Software\\Korvalin") == Status::AccessDenied,
                "deleting is refused");
@@ -362,22 +354,22 @@ TEST_F(ReadOnlyHiveTest, ADirectoryThatMayNotBeWritten) {
 }
 
 TEST_F(RegistryTest, ChangesByOtherProcessesShowAtOnce) {
-  Handle key;
+  KeyHandle key;
   ASSERT_EQ(CreateKey(RootKey(Root::LocalMachine), "Software\\Shared", key.out()), Status::Ok);
   for (uint32_t round = 1; round <= 3; ++round) {
     ASSERT_EQ(InChild([&] {
-                Handle mine;
+                KeyHandle mine;
                 if (CreateKey(RootKey(Root::LocalMachine), "Software\\Shared", mine.out()) !=
                     Status::Ok) {
                   return 1;
                 }
                 // The same size every round: only the content tells the versions apart.
-                return Set(mine.key, "Round", kRegDword, Dword(round)) == Status::Ok ? 0 : 1;
+                return Set(mine.get(), "Round", kRegDword, Dword(round)) == Status::Ok ? 0 : 1;
               }),
               0);
     uint32_t type = 0;
     std::vector<uint8_t> data;
-    ASSERT_EQ(Get(key.key, "Round", &type, &data), Status::Ok);
+    ASSERT_EQ(Get(key.get(), "Round", &type, &data), Status::Ok);
     EXPECT_EQ(data, Dword(round));
   }
 }
@@ -388,13 +380,14 @@ TEST_F(RegistryTest, TwoWritingProcessesLoseNothing) {
     return [prefix] {
       for (int i = 0; i < kWrites; ++i) {
         // Each write opens its key anew, as every user of the store does.
-        Handle key;
+        KeyHandle key;
         if (CreateKey(RootKey(Root::LocalMachine), "Software\\Korvalin\\QZMode\\RTTY", key.out()) !=
             Status::Ok) {
           return 1;
         }
         std::string name = prefix + std::to_string(i);
-        if (Set(key.key, name, kRegDword, Dword(static_cast<uint32_t>(i))) != Status::Ok) return 2;
+        if (Set(key.get(), name, kRegDword, Dword(static_cast<uint32_t>(i))) != Status::Ok)
+          return 2;
       }
       return 0;
     };
@@ -409,19 +402,19 @@ TEST_F(RegistryTest, TwoWritingProcessesLoseNothing) {
   ASSERT_TRUE(WIFEXITED(sa) && WEXITSTATUS(sa) == 0);
   ASSERT_TRUE(WIFEXITED(sb) && WEXITSTATUS(sb) == 0);
 
-  Handle key;
+  KeyHandle key;
   ASSERT_EQ(OpenKey(RootKey(Root::LocalMachine), "Software\\Korvalin\\QZMode\\RTTY", Access::Read,
                     key.out()),
             Status::Ok);
   std::vector<std::string> names;
-  ASSERT_EQ(EnumValues(key.key, &names), Status::Ok);
+  ASSERT_EQ(EnumValues(key.get(), &names), Status::Ok);
   EXPECT_EQ(names.size(), 2u * kWrites);
   for (const char* prefix : {"A", "B"}) {
     for (int i = 0; i < kWrites; ++i) {
       uint32_t type = 0;
       std::vector<uint8_t> data;
       std::string name = prefix + std::to_string(i);
-      ASSERT_EQ(Get(key.key, name, &type, &data), Status::Ok) << name;
+      ASSERT_EQ(Get(key.get(), name, &type, &data), Status::Ok) << name;
       EXPECT_EQ(data, Dword(static_cast<uint32_t>(i))) << name;
     }
   }
@@ -431,10 +424,10 @@ TEST_F(RegistryTest, AWriterKilledMidWriteLeavesTheOldOrTheNewHive) {
   Key* root = RootKey(Root::LocalMachine);
   const std::vector<uint8_t> ballast(400000, 0x5A);  // makes every write take a while
   {
-    Handle key;
+    KeyHandle key;
     ASSERT_EQ(CreateKey(root, "Software\\Kill", key.out()), Status::Ok);
-    ASSERT_EQ(Set(key.key, "Ballast", kRegBinary, ballast), Status::Ok);
-    ASSERT_EQ(Set(key.key, "Counter", kRegDword, Dword(0)), Status::Ok);
+    ASSERT_EQ(Set(key.get(), "Ballast", kRegBinary, ballast), Status::Ok);
+    ASSERT_EQ(Set(key.get(), "Counter", kRegDword, Dword(0)), Status::Ok);
   }
   const std::string temp = System() + ".tmp";
   uint32_t done = 0;  // the last write the writer reported complete
@@ -445,10 +438,10 @@ TEST_F(RegistryTest, AWriterKilledMidWriteLeavesTheOldOrTheNewHive) {
     pid_t pid = fork();
     if (pid == 0) {
       close(report[0]);
-      Handle key;
+      KeyHandle key;
       if (CreateKey(root, "Software\\Kill", key.out()) != Status::Ok) _exit(1);
       for (uint32_t i = done + 1;; ++i) {
-        if (Set(key.key, "Counter", kRegDword, Dword(i)) != Status::Ok) _exit(2);
+        if (Set(key.get(), "Counter", kRegDword, Dword(i)) != Status::Ok) _exit(2);
         if (write(report[1], &i, sizeof i) != sizeof i) _exit(3);
       }
     }
@@ -475,25 +468,25 @@ TEST_F(RegistryTest, AWriterKilledMidWriteLeavesTheOldOrTheNewHive) {
     while (read(report[0], &reported, sizeof reported) == sizeof reported) done = reported;
     close(report[0]);
 
-    Handle key;
+    KeyHandle key;
     ASSERT_EQ(OpenKey(root, "Software\\Kill", Access::Read, key.out()), Status::Ok);
     uint32_t type = 0;
     std::vector<uint8_t> data;
-    ASSERT_EQ(Get(key.key, "Counter", &type, &data), Status::Ok);
+    ASSERT_EQ(Get(key.get(), "Counter", &type, &data), Status::Ok);
     ASSERT_EQ(data.size(), 4u);
     uint32_t counter =
         data[0] | data[1] << 8 | data[2] << 16 | static_cast<uint32_t>(data[3]) << 24;
     // The old value, or the new one whose completion was not reported yet.
     EXPECT_TRUE(counter == done || counter == done + 1) << counter << " after " << done;
     done = counter;
-    ASSERT_EQ(Get(key.key, "Ballast", &type, &data), Status::Ok);
+    ASSERT_EQ(Get(key.get(), "Ballast", &type, &data), Status::Ok);
     EXPECT_EQ(data, ballast);
   }
   EXPECT_GT(killedMidWrite, 0);
   // The next writer clears what a killed one left behind.
-  Handle key;
+  KeyHandle key;
   ASSERT_EQ(CreateKey(root, "Software\\Kill", key.out()), Status::Ok);
-  ASSERT_EQ(Set(key.key, "Counter", kRegDword, Dword(done + 100)), Status::Ok);
+  ASSERT_EQ(Set(key.get(), "Counter", kRegDword, Dword(done + 100)), Status::Ok);
   EXPECT_FALSE(fs::exists(temp));
 }
 

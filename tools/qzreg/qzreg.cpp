@@ -187,24 +187,17 @@ void Check(reg::Status status, const KeyPath& key) {
   if (status != reg::Status::Ok) StatusFailure(status, key);
 }
 
-// An open key, closed at the end of the scope.
-class OpenedKey {
- public:
-  OpenedKey(const KeyPath& path, reg::Access access) {
-    Check(reg::OpenKey(reg::RootKey(path.root), path.subKey, access, &key_), path);
-  }
-  struct Create {};
-  OpenedKey(const KeyPath& path, Create) {
-    Check(reg::CreateKey(reg::RootKey(path.root), path.subKey, &key_), path);
-  }
-  ~OpenedKey() { reg::CloseKey(key_); }
-  OpenedKey(const OpenedKey&) = delete;
-  OpenedKey& operator=(const OpenedKey&) = delete;
-  reg::Key* get() const { return key_; }
-
- private:
-  reg::Key* key_ = nullptr;
-};
+// Opens the key at `path`, or creates it; Check reports a failure.
+reg::KeyHandle OpenKeyAt(const KeyPath& path, reg::Access access) {
+  reg::KeyHandle key;
+  Check(reg::OpenKey(reg::RootKey(path.root), path.subKey, access, key.out()), path);
+  return key;
+}
+reg::KeyHandle CreateKeyAt(const KeyPath& path) {
+  reg::KeyHandle key;
+  Check(reg::CreateKey(reg::RootKey(path.root), path.subKey, key.out()), path);
+  return key;
+}
 
 bool Confirm(const std::string& question) {
   std::cout << question << " (Yes/No)? " << std::flush;
@@ -351,7 +344,7 @@ void PrintValue(reg::Key* key, const std::string& name, const KeyPath& path) {
 }
 
 int Query(const Options& opt) {
-  OpenedKey key(opt.key, reg::Access::Read);
+  const reg::KeyHandle key = OpenKeyAt(opt.key, reg::Access::Read);
   if (opt.value) {
     // Read before printing, so that a missing value prints nothing but the error.
     uint32_t type = 0;
@@ -404,7 +397,7 @@ int Add(const Options& opt) {
   uint32_t type = 0;
   std::vector<uint8_t> data;
   if (opt.value) data = DataFor(opt, &type);  // bad data fails before anything changes
-  OpenedKey key(opt.key, OpenedKey::Create{});
+  const reg::KeyHandle key = CreateKeyAt(opt.key);
   if (opt.value) {
     uint32_t oldType = 0, oldSize = 0;
     bool exists =
@@ -429,7 +422,7 @@ int Delete(const Options& opt) {
     }
     Check(reg::DeleteTree(reg::RootKey(opt.key.root), opt.key.subKey), opt.key);
   } else {
-    OpenedKey key(opt.key, reg::Access::ReadWrite);
+    const reg::KeyHandle key = OpenKeyAt(opt.key, reg::Access::ReadWrite);
     std::vector<std::string> names;
     if (opt.allValues) {
       Check(reg::EnumValues(key.get(), &names), opt.key);

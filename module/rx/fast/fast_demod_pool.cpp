@@ -5,13 +5,10 @@
 #include <system_error>
 #include <thread>
 
-#if defined(__linux__)
-#include <sched.h>
-#endif
-
 #include "module/rx/engine/demod.h"
 #include "module/rx/fast/fast_demod.h"
 #include "module/rx/sample_history.h"
+#include "platform/cpu/cpu.h"
 
 namespace rxfast {
 namespace {
@@ -91,16 +88,9 @@ int DecodePool::PiecesFor(int32_t count) const {
 }
 
 int DecodePool::ForThisMachine() {
-  int cores = static_cast<int>(std::thread::hardware_concurrency());
-#if defined(__linux__)
-  // A process confined to fewer cores would have its workers spin on the
-  // caller's core.
-  cpu_set_t allowed;
-  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
-    cores = std::min(cores, CPU_COUNT(&allowed));
-  }
-#endif
-  return std::clamp(cores, 1, kMaxParticipants);
+  // Counting cores the process may not run on would have workers spin on
+  // the caller's core.
+  return std::clamp(qz::cpu::UsableCores(), 1, kMaxParticipants);
 }
 
 void DecodePool::Start(const Job& job) {

@@ -24,7 +24,8 @@ qz_add_fuzzer(NAME fast_demod_diff_fuzz SEEDS ${rx_fast_seeds}
           ${fast_dir}/fast_demod_pool.cpp ${fast_dir}/fast_kernels.cpp
           ${fast_dir}/fast_kernels_scalar.cpp ${fast_dir}/fast_kernels_sse2.cpp
           ${fast_dir}/fast_kernels_avx2.cpp ${engine_dir}/demod.cpp ${PROJECT_SOURCE_DIR}/module/speed/speed.cpp
-  FOLDERS module/rx/fast module/rx/engine module/rx/decoder module/speed)
+          ${PROJECT_SOURCE_DIR}/platform/cpu/cpu.cpp
+  FOLDERS module/rx/fast module/rx/engine module/rx/decoder module/speed platform/cpu)
 # The sample history is the receive path's, staged on its own as the build does.
 qz_stage_headers(DIR ${PROJECT_BINARY_DIR}/inc/fast_demod_diff_fuzz FOLDER module/rx
                  HEADERS sample_history.h)
