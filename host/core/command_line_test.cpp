@@ -68,11 +68,20 @@ class CommandLineTest : public ::testing::Test {
   Outcome Run(const std::vector<std::string>& args, const std::string& input = {},
               const std::string& cwd = {}) {
     scratch_.Write("stdin", input);
-    std::string command = shellSetup_ + "cd " + Quote(cwd.empty() ? work_.path() : cwd) + " && " +
-                          Quote(qztest::BinDir() + "/qzbench");
-    for (const std::string& a : args) command += " " + Quote(a);
-    command += " <" + Quote(scratch_.File("stdin")) + " >" + Quote(scratch_.File("out")) + " 2>" +
-               Quote(scratch_.File("err"));
+    // Appended piece by piece: GCC 12 at -O3 misreads chains of + here.
+    std::string command = shellSetup_;
+    command += "cd ";
+    command += Quote(cwd.empty() ? work_.path() : cwd);
+    command += " && ";
+    command += Quote(qztest::BinDir() + "/qzbench");
+    for (const std::string& a : args) {
+      command += ' ';
+      command += Quote(a);
+    }
+    for (const auto& [redirect, name] : {std::pair{" <", "stdin"}, {" >", "out"}, {" 2>", "err"}}) {
+      command += redirect;
+      command += Quote(scratch_.File(name));
+    }
     const int raw = std::system(command.c_str());
     Outcome o;
     o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -152,7 +161,9 @@ TEST_F(CommandLineTest, FailuresGoToStderrWithNonZeroExit) {
   const std::string data = Chunk("data", SampleBytes({1, 2}));
   work_.Write("list.wav", qzbenchtest::Wave(Chunk("LIST", "abc", 100) + data));
   // A pad byte after an odd chunk, which the walk does not skip.
-  work_.Write("pad.wav", qzbenchtest::Wave(Chunk("LIST", "abc") + std::string(1, '\0') + data));
+  std::string padded = Chunk("LIST", "abc");
+  padded.push_back('\0');
+  work_.Write("pad.wav", qzbenchtest::Wave(padded + data));
   std::filesystem::create_directory(work_.File("folder.wav"));
   struct Case {
     std::vector<std::string> args;
@@ -238,7 +249,9 @@ TEST_F(CommandLineTest, NarrowDecoderBytesTheLocaleCannotConvertAreLatin1) {
       {"C.UTF-8", "A\xc3\xa9\xc3\xbf\xc3\xa9Z"},
   };
   for (const Case& c : cases) {
-    shellSetup_ = std::string("export LC_ALL=") + c.locale + " && ";
+    shellSetup_ = "export LC_ALL=";
+    shellSetup_ += c.locale;
+    shellSetup_ += " && ";
     const Outcome o = Run({"decode", "bytes.wav"});
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.out, c.text) << c.locale;
