@@ -128,7 +128,7 @@ void Usage() {
       "  --no-tuning   skip the 45.45-baud runs tuned -100 to +100 Hz off\n"
       "  --no-squelch  skip the runs on noise alone and on a signal after noise\n"
       "  --no-drift    skip the run with a drifting signal\n"
-      "  --no-snr-tables  skip the CER tables against SNR (and the tuning runs)\n"
+      "  --no-snr-tables  skip the CER tables against SNR of untuned signals\n"
       "  --seed-base N other noise: N is added to every trial number in the seeds\n"
       "                (default 0, the published tables)\n"
       "accuracy_harness --decode weak|engine FILE.wav\n"
@@ -453,6 +453,8 @@ std::string NoiseOnlyTable(const Options& o, bool peer) {
 constexpr int kOnsetTrials = 20;
 constexpr double kOnsetSnr = -5.0;
 constexpr int kOnsetNoiseSeconds = 10;
+// Characters at the start of the text looked at for what the onset costs.
+constexpr std::size_t kOnsetStart = 20;
 
 std::string OnsetTable(const std::vector<int16_t>& transmission) {
   struct Row {
@@ -480,10 +482,13 @@ std::string OnsetTable(const std::vector<int16_t>& transmission) {
           CodesToText(DecodeCodes(Decoder::WeakUnsquelched, 455, head), true).size();
       const std::u16string text = Upper(CodesToText(DecodeCodes(Decoder::Weak, 455, noisy), true));
       r.errors = EditDistance(reference, text);
-      r.exact = text == reference;
-      // The first character missing, or read as another.
-      r.firstLost = text == reference.substr(1) ||
-                    (text.size() == reference.size() && text.substr(1) == reference.substr(1));
+      // How the text begins: its first characters as sent, or all but the
+      // first (missing, or read as another).
+      const std::u16string start = reference.substr(0, kOnsetStart);
+      const std::u16string rest = reference.substr(1, kOnsetStart - 1);
+      r.exact = text.substr(0, kOnsetStart) == start;
+      r.firstLost = !r.exact && (text.substr(0, kOnsetStart - 1) == rest ||
+                                 text.substr(1, kOnsetStart - 1) == rest);
     });
   }
   for (std::thread& t : pool) t.join();
@@ -622,7 +627,8 @@ std::string NoiseSection(const std::string& noise, const std::string& onset) {
          " dB SNR that follows " + std::to_string(kOnsetNoiseSeconds) +
          " s of noise (the text starts straight after the noise, with no idle frames before "
          "it; the noise goes on through it), weak-signal decoder, " +
-         std::to_string(kOnsetTrials) + " noise seeds:\n\n" + onset + "\n";
+         std::to_string(kOnsetTrials) + " noise seeds; the start is the text's first " +
+         std::to_string(kOnsetStart) + " characters:\n\n" + onset + "\n";
 }
 
 std::string DriftSection(const std::string& drift) {
@@ -754,9 +760,11 @@ int main(int argc, char** argv) {
     measurements.push_back({code, SpeedName(code), kText, code == 455 ? o.trials : o.otherTrials,
                             false, false, 0, SnrList(code == 455)});
   }
-  if (o.snrTables && std::find(o.speeds.begin(), o.speeds.end(), 455) != o.speeds.end()) {
-    measurements.push_back(
-        {455, "45.45, letters only", kLettersText, o.trials, true, false, 0, SnrList(true)});
+  if (std::find(o.speeds.begin(), o.speeds.end(), 455) != o.speeds.end()) {
+    if (o.snrTables) {
+      measurements.push_back(
+          {455, "45.45, letters only", kLettersText, o.trials, true, false, 0, SnrList(true)});
+    }
     for (int offset : kTuningOffsets) {
       if (!o.tuning) break;
       char label[32];

@@ -11,6 +11,10 @@ constexpr int kNoiseGapHz = 60;
 // The smallest noise power: a window of quiet input.
 constexpr double kNoiseFloor = 1.0;
 constexpr double kFollowHz = 3.0;
+// Each tone's fast power over the noise that shows it is sent: on noise
+// alone one window in a few hundred; a keyed signal at -10 dB SNR in 3 kHz
+// gives about 7 while the tone is sent.
+constexpr double kToneShare = 3.0;
 
 enum class Average { kLast, kFast, kSlow };
 
@@ -60,7 +64,14 @@ PairTracker::Reading PairTracker::Read(const PairSpectrum& s) {
   }
   noise = std::max(count > 0 ? noise / count : 0.0, kNoiseFloor);
   r.ratio = PairPower(s, best, Average::kFast) / (2.0 * noise);
-  r.lastRatio = PairPower(s, best, Average::kLast) / (2.0 * noise);
+  const double lowPower = s.Fast(PairSpectrum::Bin(low));
+  const double highPower = s.Fast(PairSpectrum::Bin(high));
+  const bool lowSent = lowPower > kToneShare * noise, highSent = highPower > kToneShare * noise;
+  // A tone alone at `low` could be the high tone of the pair 170 Hz below,
+  // and one at `high` the low tone of the pair 170 Hz above.
+  const int shift = s.HighOffset() - s.LowOffset();
+  const int other = lowSent ? best - shift : best + shift;
+  r.certain = (lowSent && highSent) || ((lowSent || highSent) && std::abs(other) > reach);
   return r;
 }
 

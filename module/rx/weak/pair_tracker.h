@@ -8,7 +8,8 @@
 // The noise is the mean slow power of the bins at least 60 Hz from both
 // tones. The ratio of the pair's fast power to twice that noise is about 1
 // on noise alone and 1 + Eb/N0 / 2 on a keyed signal (5.6 at -8.5 dB SNR in
-// 3 kHz at 45.45 baud).
+// 3 kHz at 45.45 baud). The tone filters follow only a pair whose place is
+// certain.
 #ifndef QZ_RX_WEAK_PAIR_TRACKER_H
 #define QZ_RX_WEAK_PAIR_TRACKER_H
 
@@ -23,6 +24,11 @@ class PairTracker {
     double offsetHz = 0.0;   // where the pair lies, from its nominal place
     double ratio = 0.0;      // its fast power over twice the noise
     double lastRatio = 0.0;  // the same for the newest window alone
+    // The pair's place is certain: both tones stand out of the noise (in the
+    // fast averages, so the pair is keyed), or the one that does could not
+    // be the other tone of a pair within the offsets followed (a steady tone
+    // alone could be either tone of two pairs 170 Hz apart).
+    bool certain = false;
   };
 
   // Reads the pair from a spectrum that has taken in at least one window.
@@ -43,7 +49,7 @@ class Squelch {
   static constexpr double kOpenRatio = 2.4;
   static constexpr double kCloseRatio = 1.7;
   // Windows open in a row after which the slow averages are mostly signal.
-  static constexpr int kSettledWindows = 8;
+  static constexpr int kSettledWindows = 16;
 
   void Reset() { openFor_ = 0; }
   void Update(double ratio) {

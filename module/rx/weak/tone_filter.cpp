@@ -65,13 +65,6 @@ bool TonePairFilter::Configure(int lowHz, int highHz, int length) {
   return true;
 }
 
-bool TonePairFilter::Retune(int lowHz, int highHz, const int16_t* ring, std::size_t ringSize,
-                            std::size_t first) {
-  if (!Configure(lowHz, highHz, static_cast<int>(length_))) return false;
-  for (std::size_t i = 0; i < length_; ++i) Push(ring[(first + i) & (ringSize - 1)]);
-  return true;
-}
-
 void TonePairFilter::PushBlock(const int16_t* x, std::size_t count, float* low, float* high) {
 #if defined(__SSE2__)
   std::size_t phase = phase_, pos = pos_;

@@ -93,12 +93,6 @@ class TonePairFilter {
   // Clears the history and the window sums; keeps frequencies and length.
   void Clear();
 
-  // Tunes to two other frequencies (as Configure) and refills the history
-  // from the last `length` samples of a ring of `ringSize` (a power of two)
-  // samples, the oldest at index `first`: the next Push gives what a filter
-  // tuned so all along would.
-  bool Retune(int lowHz, int highHz, const int16_t* ring, std::size_t ringSize, std::size_t first);
-
   int length() const { return static_cast<int>(length_); }
 
   // Adds one sample; returns the magnitudes of the window that ends at it.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <utility>
 
 #include "module/speed/speed.h"
@@ -14,6 +15,9 @@ constexpr int kMinBitLength = 8;
 // A window whose own pair ratio exceeds this holds signal (on noise alone
 // one in sixty does).
 constexpr double kOnsetRatio = 3.0;
+// The pair counts as tuned to when it lies this close to the filters (15 Hz
+// off costs about 2 dB).
+constexpr double kLockHz = 15.0;
 
 // Bits of input the tone levels need before the first start is accepted.
 constexpr int kSettleBits = 3;
@@ -93,6 +97,7 @@ void CWeakRttyDemod::Restart() {
   phase_.Reset(bitLength_, kLowTone, kHighTone);
   spectrum_.Configure(kLowTone, kHighTone, bitLength_);
   squelch_.Reset();
+  heard_ = false;
   windows_ = 0;
   levels_.Reset(bitLength_);
   rMark_.fill(0.0f);
@@ -142,18 +147,25 @@ void CWeakRttyDemod::Track() {
   const PairTracker::Reading r = PairTracker::Read(spectrum_);
   recentRatios_[static_cast<std::size_t>(windows_++) % recentRatios_.size()] =
       static_cast<float>(r.lastRatio);
-  const bool wasOpen = squelch_.Open();
   squelch_.Update(r.ratio);
-  // The search starts afresh when the squelch opens again: its history is
+  if (squelch_.Settled() && r.certain) {
+    const int to = PairTracker::Follow(tunedHz_, r.offsetHz);
+    if (to != tunedHz_) Retune(to);
+  }
+  // A signal is heard when the squelch is open and the filters are tuned to
+  // it; until they are, what they give is noise and leakage.
+  const bool wasHeard = heard_;
+  heard_ = squelch_.Open() && std::fabs(r.offsetHz - tunedHz_) <= kLockHz;
+  // The search starts afresh when the signal is heard again: its history is
   // gone by then.
-  if (wasOpen && !squelch_.Open()) AbandonSearch();
-  if (!wasOpen && squelch_.Open() && squelchOn_) Opened();
+  if (wasHeard && !heard_) AbandonSearch();
+  if (!wasHeard && heard_ && squelchOn_) Heard();
 }
 
-// The squelch has just opened: no frame starts in the noise before the
-// signal (a start there would hide the signal's first start bit), and the
-// tone levels start over from the signal.
-void CWeakRttyDemod::Opened() {
+// A signal has just come to be heard: no frame starts in the noise before it
+// (a start there would hide the signal's first start bit), and the tone
+// levels start over from the signal.
+void CWeakRttyDemod::Heard() {
   const int64_t n = static_cast<int64_t>(recentRatios_.size());
   int64_t first = windows_ - 1;  // the first window of the run that holds signal
   while (first > windows_ - n && first > 0 &&
@@ -162,17 +174,34 @@ void CWeakRttyDemod::Opened() {
   }
   const int64_t window = spectrum_.WindowLength();
   const int64_t onset = now_ + 1 - (windows_ - first) * window;
-  // Half a window of margin: the signal may have begun in the window before,
-  // which then held too little of it to stand out.
-  earliestStart_ = std::max(earliestStart_, onset - window / 2);
+  // Two windows of margin: the signal may have begun in the windows before,
+  // which held too little of it to stand out.
+  earliestStart_ = std::max(earliestStart_, onset - 2 * window);
   levels_.Reset(bitLength_);
 }
 
 void CWeakRttyDemod::Retune(int offsetHz) {
+  const bool jump = std::abs(offsetHz - tunedHz_) > PairSpectrum::kStepHz;
   tunedHz_ = offsetHz;
   const int low = kLowTone + offsetHz, high = kHighTone + offsetHz;
-  tones_.Retune(low, high, samples_.data(), kHistory, Slot(now_ - bitLength_ + 1));
+  tones_.Configure(low, high, bitLength_);
   phase_.Retune(low, high);
+  // The envelopes of the last two frames are taken again with the new
+  // tuning, so a frame that has begun is judged alike all through.
+  const int64_t redo = std::min<int64_t>(2 * FrameLength(), kHistory - bitLength_);
+  for (int64_t t = now_ - redo - bitLength_ + 1; t <= now_; ++t) {
+    const TonePairFilter::Envelopes e = tones_.Push(samples_[Slot(t)]);
+    if (t <= now_ - redo) continue;
+    rMark_[Slot(t)] = polarity_ ? e.high : e.low;
+    rSpace_[Slot(t)] = polarity_ ? e.low : e.high;
+  }
+  if (jump) {
+    // The signal was found elsewhere, not followed step by step: the tone
+    // levels and the frame search so far were of something else.
+    levels_.Reset(bitLength_);
+    AbandonSearch();
+    earliestStart_ = std::max(earliestStart_, now_ - redo + 2);
+  }
 }
 
 void CWeakRttyDemod::Feed(const int16_t* samples, int32_t count) {

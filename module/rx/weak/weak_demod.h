@@ -32,6 +32,10 @@
 //    five or six characters a second. At 80 baud and below: at higher speeds
 //    the keying spreads the signal over the band the noise is measured in,
 //    and everything is delivered.
+//  * Automatic frequency control: the same spectrum shows where the pair of
+//    tones lies, and while a signal is there the tone filters follow it in
+//    5 Hz steps, up to 100 Hz either side of the nominal tones (also at 80
+//    baud and below).
 //
 // Interface (the same calls, meaning and call order as CRttyDemod):
 //  * Construction: 45.45 baud (code 455), five data bits, polarity and
@@ -110,8 +114,9 @@ class CWeakRttyDemod {
 
   // Samples per bit at the current speed.
   int bitLength() const { return bitLength_; }
-  // Whether the squelch judges a signal present.
-  bool SignalPresent() const { return squelch_.Open(); }
+  // Whether the squelch judges a signal present and the tone filters are
+  // tuned to it.
+  bool SignalPresent() const { return heard_; }
   // How far the tone filters are tuned from the nominal tones, in Hz.
   int TuningOffset() const { return tunedHz_; }
 
@@ -131,7 +136,7 @@ class CWeakRttyDemod {
   // After each of the spectrum's windows: the squelch and the tuning.
   void Track();
   void Retune(int offsetHz);
-  void Opened();
+  void Heard();
   // Everything Process does after the tone filters.
   void Decide(int16_t sample, float low, float high);
   void AbandonSearch();
@@ -142,9 +147,7 @@ class CWeakRttyDemod {
   void Deliver(unsigned value) const;
   // Frames are searched for and delivered: the squelch is off, does not
   // apply at this speed, or is open.
-  bool Listening() const {
-    return !squelchOn_ || bitLength_ < kMinTrackedBitLength || squelch_.Open();
-  }
+  bool Listening() const { return !squelchOn_ || bitLength_ < kMinTrackedBitLength || heard_; }
   static std::size_t Slot(int64_t sample) {
     return static_cast<std::size_t>(sample & (kHistory - 1));
   }
@@ -179,7 +182,8 @@ class CWeakRttyDemod {
   int bitLength_ = 176;
   int stopLength_ = 264;
   bool squelchOn_ = true;
-  int tunedHz_ = 0;  // the tone filters' offset from the nominal tones
+  int tunedHz_ = 0;     // the tone filters' offset from the nominal tones
+  bool heard_ = false;  // the squelch is open and the filters are tuned to the pair
 
   int64_t now_ = -1;           // index of the newest sample
   int64_t frameLag_ = 0;       // from a frame's start to the end of its stop bit's first bit

@@ -294,6 +294,45 @@ TEST(WeakDemod, SquelchHoldsBackNoiseAndOpensForASignal) {
   EXPECT_LE(Errors(ExpectedAll(codes, 5), g_received), 1);
 }
 
+TEST(WeakDemod, FollowsAMistunedSignal) {
+  // Half a second of idle, then 150 frames at -3 dB in 3 kHz, the tones off
+  // by up to 100 Hz: without following them, 40 Hz off loses the signal. The
+  // idle is a steady mark, or LTRS frames as the bench sends: at +100 Hz a
+  // steady tone could be either tone of a pair within reach, and the
+  // filters wait for the keying (the first frames go while they move).
+  const auto codes = RandomCodes(150, 8);
+  struct Case {
+    double offsetHz;
+    bool ltrsIdle;
+    int errors;
+  } cases[] = {
+      {-100.0, false, 0}, {-50.0, false, 0}, {35.0, false, 0}, {100.0, false, 3}, {100.0, true, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.offsetHz << " Hz, LTRS idle " << c.ltrsIdle);
+    Keying k;
+    k.offsetHz = c.offsetHz;
+    FrameWriter w(k);
+    if (c.ltrsIdle) {
+      for (int i = 0; i < 3; ++i) w.Frame(31);
+    } else {
+      w.Bits(true, 4000);
+    }
+    for (unsigned code : codes) w.Frame(code);
+    w.Bits(true, 3 * BitLength(k.baudCode));
+    const auto samples = weaktest::AddNoise(w.samples(), k.amplitude, -3.0, 11);
+    g_received.clear();
+    auto demod = MakeDemod(k);
+    FeedRing(*demod, samples);
+    demod->Flush();
+    // LTRS frames of the idle may arrive before the text.
+    const auto text = std::find_if(g_received.begin(), g_received.end(),
+                                   [](unsigned v) { return v != Expected(31, 5); });
+    EXPECT_LE(Errors(ExpectedAll(codes, 5), std::vector<unsigned>(text, g_received.end())),
+              c.errors);
+    EXPECT_NEAR(demod->TuningOffset(), c.offsetHz, 2.5);
+  }
+}
+
 // Block sizes to feed with, taken in turn: single samples, a few, blocks
 // larger than the decoder's and the receive path's pieces, and a mixture
 // that crosses those pieces' edges at odd places.
