@@ -13,10 +13,9 @@
 
 #include "host/core/bound_module.h"
 #include "host/core/profile.h"
-#include "host/core/wav/wav_file.h"
-#include "platform/files/files.h"
 #include "testing/bench_test_support.h"
 #include "testing/child_process.h"
+#include "testing/live_audio_support.h"
 #include "testing/loaded_module.h"
 
 namespace qz::bench {
@@ -29,7 +28,7 @@ using qzbenchtest::TempDir;
 using qztest::ChildProcess;
 using qztest::RunChild;
 
-const std::string kText = "CQ CQ DE TEST 599";
+const std::string& kText = qztest::kLiveText;
 
 bool Contains(const std::string& haystack, const std::string& needle) {
   return haystack.find(needle) != std::string::npos;
@@ -38,11 +37,11 @@ bool Contains(const std::string& haystack, const std::string& needle) {
 class LiveAudioTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::getenv("QZ_NULL_SINK")) GTEST_SKIP() << "run under testing/with_sound_server.sh";
+    if (qztest::NullSink().empty()) GTEST_SKIP() << "run under testing/with_sound_server.sh";
   }
 
   static std::string Bench() { return qztest::BinDir() + "/qzbench"; }
-  static std::string Sink() { return std::getenv("QZ_NULL_SINK"); }
+  static std::string Sink() { return qztest::NullSink(); }
 
   // qzbench (or a sound tool) in the build's bin/, beside the RTTY module.
   ChildProcess::Options Streams(const std::string& name) const {
@@ -55,36 +54,12 @@ class LiveAudioTest : public ::testing::Test {
   std::string Out(const std::string& name) const { return ReadBytes(scratch_.File(name + ".out")); }
   std::string Err(const std::string& name) const { return ReadBytes(scratch_.File(name + ".err")); }
 
-  // True once the server has a recording client (listen or parec is in).
-  bool WaitForRecorder() {
-    const auto until = std::chrono::steady_clock::now() + 5s;
-    while (std::chrono::steady_clock::now() < until) {
-      RunChild({"pactl", "list", "short", "source-outputs"}, Streams("pactl"), 5s);
-      if (!Out("pactl").empty()) return true;
-      std::this_thread::sleep_for(50ms);
-    }
-    return false;
-  }
+  bool WaitForRecorder() { return qztest::WaitForRecorder(scratch_.File("pactl.out")); }
 
-  // The text as the module sends it, between half a second of idle signal
-  // on either side: about four seconds.
+  // The text between half a second of idle signal on either side.
   std::string WriteShortSignal() {
-    BoundModule module;
-    EXPECT_TRUE(module.Bind(qztest::ModulePath()));
-    std::vector<int16_t> block(kEncodeBlockSamples);
     const std::string path = scratch_.File("signal.wav");
-    std::string error;
-    files::File file = files::CreateForWriting(path, &error);
-    wav::Writer writer(file.get());
-    writer.Start();
-    writer.Append(block.data(), static_cast<size_t>(module.Twiddle(block.data(), 4000)));
-    for (char c : kText) {
-      writer.Append(block.data(), static_cast<size_t>(module.EncodeCharacter(
-                                      block.data(), kEncodeBlockSamples, c)));
-    }
-    writer.Append(block.data(), static_cast<size_t>(module.Twiddle(block.data(), 4000)));
-    EXPECT_TRUE(writer.Finish());
-    EXPECT_TRUE(files::Close(std::move(file), path, &error)) << error;
+    qztest::WriteShortSignal(path);
     return path;
   }
 

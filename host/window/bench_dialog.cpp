@@ -21,10 +21,12 @@
 #include "host/core/decode_job.h"
 #include "host/core/encode_job.h"
 #include "host/core/profile.h"
+#include "host/core/send_job.h"
 #include "host/window/about_dialog.h"
 #include "host/window/bench_templates.h"
 #include "host/window/file_filter.h"
 #include "host/window/program_icon.h"
+#include "host/window/waterfall.h"
 #include "platform/modules/shared_library.h"
 
 namespace qz::bench {
@@ -36,6 +38,8 @@ constexpr int kToolbarLeft = 40;
 constexpr int kToolbarHeight = 32;
 // Room between the caption's text and the strip, in dialog units.
 constexpr int kCaptionGap = 2;
+// How often a live decode takes what the input device has.
+constexpr int kListenPeriodMs = 50;
 
 std::string LocalPath(const QString& text) {
   return QFile::encodeName(text).toStdString();
@@ -45,8 +49,9 @@ std::string LocalPath(const QString& text) {
 // bar's int are scaled down; positions beyond the range show the bar full.
 class WidgetJobUi : public JobUi {
  public:
-  WidgetJobUi(QProgressBar* bar, QTextEdit* panel, std::function<bool()> keepGoing = {})
-      : bar_(bar), panel_(panel), keepGoing_(std::move(keepGoing)) {}
+  WidgetJobUi(QProgressBar* bar, QTextEdit* panel, std::function<bool()> keepGoing = {},
+              Waterfall* waterfall = nullptr)
+      : bar_(bar), panel_(panel), keepGoing_(std::move(keepGoing)), waterfall_(waterfall) {}
 
   void SetRange(int64_t low, int64_t high) override {
     low_ = low;
@@ -74,12 +79,16 @@ class WidgetJobUi : public JobUi {
     panel_->moveCursor(QTextCursor::End);
     panel_->ensureCursorVisible();
   }
+  void ShowAudio(const int16_t* samples, int count) override {
+    if (waterfall_) waterfall_->AddAudio(samples, count);
+  }
   bool KeepGoing() override { return keepGoing_ ? keepGoing_() : true; }
 
  private:
   QProgressBar* bar_;
   QTextEdit* panel_;
   std::function<bool()> keepGoing_;
+  Waterfall* waterfall_;
   int64_t low_ = 0;
   int64_t high_ = 0;
   int64_t scale_ = 1;
@@ -88,6 +97,7 @@ class WidgetJobUi : public JobUi {
 ui::BuildHooks Hooks() {
   ui::BuildHooks hooks;
   hooks.custom = [](const ui::ControlTemplate& c, QWidget* parent) -> QWidget* {
+    if (c.className == kWaterfallClass) return new Waterfall(parent);
     if (c.className != kMenuButtonClass) return nullptr;
     auto* button = new QToolButton(parent);
     button->setIcon(ProgramIcon());
@@ -123,7 +133,7 @@ std::optional<QString> ChooseWaveFile(QWidget* parent, const QString& start,
 
 CBenchDlg::CBenchDlg(std::string moduleDir, MessageSink& messages, FileChooser chooser,
                      QWidget* parent)
-    : ui::TemplateDialog(BenchDialogTemplate(), parent, Hooks()),
+    : ui::TemplateDialog(BenchLiveDialogTemplate(), parent, Hooks()),
       moduleDir_(std::move(moduleDir)),
       messages_(messages),
       chooser_(std::move(chooser)) {
@@ -132,8 +142,13 @@ CBenchDlg::CBenchDlg(std::string moduleDir, MessageSink& messages, FileChooser c
   module_.SetBeforeUnload([this] { CloseToolbar(); });
   SetCommandHandler([this](int id) { OnCommand(id); });
 
-  // The template's height of the list includes its dropped-down part.
-  if (QComboBox* list = List(kModuleList)) list->resize(list->width(), list->sizeHint().height());
+  // The template's height of a list includes its dropped-down part.
+  for (int id : {kModuleList, kInputDeviceList, kOutputDeviceList}) {
+    if (QComboBox* list = List(id)) list->resize(list->width(), list->sizeHint().height());
+  }
+  if (QAbstractButton* listen = Button(kListenButton)) listen->setCheckable(true);
+  listenTimer_.setInterval(kListenPeriodMs);
+  connect(&listenTimer_, &QTimer::timeout, this, &CBenchDlg::PumpListening);
 
   menu_ = new QMenu(this);
   connect(menu_->addAction(QString::fromUtf8(kAboutMenuText)), &QAction::triggered, this,
@@ -143,7 +158,12 @@ CBenchDlg::CBenchDlg(std::string moduleDir, MessageSink& messages, FileChooser c
 }
 
 CBenchDlg::~CBenchDlg() {
+  StopListening();
   module_.Unbind();
+}
+
+Waterfall* CBenchDlg::waterfall() const {
+  return qobject_cast<Waterfall*>(Control(kWaterfall));
 }
 
 bool CBenchDlg::Initialise() {
@@ -170,7 +190,30 @@ bool CBenchDlg::Initialise() {
 
   Edit(kEncodeFileField)->setText(QString::fromStdString(stored.encodeFile));
   Edit(kDecodeFileField)->setText(QString::fromStdString(stored.decodeFile));
+  FillDeviceLists(stored.inputDevice, stored.outputDevice);
   return true;
+}
+
+void CBenchDlg::FillDeviceLists(const std::string& input, const std::string& output) {
+  std::string error;
+  // Without a sound server or card the lists hold only the default entry.
+  if (!audio_) audio_ = audio::AudioSystem::Start(false, &error);
+  const std::vector<audio::Device> devices =
+      audio_ ? audio_->Devices() : std::vector<audio::Device>{};
+  for (const auto& [id, stored] :
+       {std::pair{kInputDeviceList, input}, {kOutputDeviceList, output}}) {
+    QComboBox* list = List(id);
+    list->clear();
+    ui::AddListItem(list, QStringLiteral("Default"), QString());
+    int selection = 0;
+    for (const audio::Device& d : devices) {
+      if ((id == kInputDeviceList ? d.inputChannels : d.outputChannels) <= 0) continue;
+      const int row =
+          ui::AddListItem(list, QString::fromStdString(d.name), QString::fromStdString(d.name));
+      if (!stored.empty() && d.name == stored) selection = row;
+    }
+    list->setCurrentIndex(selection);
+  }
 }
 
 void CBenchDlg::OnCommand(int id) {
@@ -191,6 +234,16 @@ void CBenchDlg::OnCommand(int id) {
       break;
     case kDecodeButton:
       Decode();
+      break;
+    case kSendButton:
+      Send();
+      break;
+    case kListenButton:
+      if (listening_) {
+        StopListening();
+      } else {
+        StartListening();
+      }
       break;
     case ui::kIdCancel:
     case ui::kIdOk:
@@ -278,14 +331,107 @@ void CBenchDlg::Decode() {
   if (jobRunning_) return;
   // Between blocks the window handles what waits, so it keeps repainting and
   // Close is heard; the controls that would start another job are disabled.
-  WidgetJobUi ui(Progress(kDecodeProgress), RichText(kDecodeText), [this] {
+  WidgetJobUi ui(
+      Progress(kDecodeProgress), RichText(kDecodeText),
+      [this] {
+        QCoreApplication::processEvents();
+        return !endRequested_;
+      },
+      waterfall());
+  if (waterfall()) waterfall()->Clear();
+  jobRunning_ = true;
+  UpdateControls();
+  RunDecodeJob(module_, LocalPath(Edit(kDecodeFileField)->text()), ui, messages_);
+  JobEnded();
+}
+
+bool CBenchDlg::EnsureAudio() {
+  std::string error;
+  if (!audio_) audio_ = audio::AudioSystem::Start(false, &error);
+  if (!audio_) messages_.Show(error, MessageIcon::Warning);
+  return audio_ != nullptr;
+}
+
+std::optional<audio::Device> CBenchDlg::ChosenDevice(int listId, audio::Direction direction) {
+  if (!EnsureAudio()) return std::nullopt;
+  std::string error;
+  const std::string name = List(listId)->currentData().toString().toStdString();
+  std::optional<audio::Device> device = audio_->Find(name, direction, &error);
+  if (!device) messages_.Show(error, MessageIcon::Warning);
+  return device;
+}
+
+void CBenchDlg::Send() {
+  if (jobRunning_ || !module_.HasEncoder()) return;
+  QString text = RichText(kEncodeText)->toPlainText();
+  if (text.isEmpty()) return;
+  text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+  const std::optional<audio::Device> device =
+      ChosenDevice(kOutputDeviceList, audio::Direction::Playback);
+  if (!device) return;
+  std::string error;
+  std::unique_ptr<audio::PlaybackStream> output =
+      audio::PlaybackStream::Open(*audio_, *device, kSampleRate, &error);
+  if (!output) {
+    messages_.Show(error, MessageIcon::Warning);
+    return;
+  }
+  // The device plays as it is fed: between blocks the window handles what
+  // waits, and Close ends the sending.
+  WidgetJobUi ui(Progress(kEncodeProgress), nullptr, [this] {
     QCoreApplication::processEvents();
     return !endRequested_;
   });
   jobRunning_ = true;
   UpdateControls();
-  RunDecodeJob(module_, LocalPath(Edit(kDecodeFileField)->text()), ui, messages_);
+  RunSendJob(module_, *output, text.toStdU16String(), ui, messages_);
+  output.reset();
   JobEnded();
+}
+
+void CBenchDlg::StartListening() {
+  if (jobRunning_ || !module_.HasDecoder()) {
+    CheckButton(kListenButton, listening_);
+    return;
+  }
+  std::optional<audio::Device> device = ChosenDevice(kInputDeviceList, audio::Direction::Capture);
+  std::string error;
+  if (device) input_ = audio::CaptureStream::Open(*audio_, *device, 0, kSampleRate, &error);
+  if (!input_) {
+    if (device) messages_.Show(error, MessageIcon::Warning);
+    CheckButton(kListenButton, false);
+    return;
+  }
+  listenUi_ = std::make_unique<WidgetJobUi>(nullptr, RichText(kDecodeText), nullptr, waterfall());
+  listenUi_->ClearText();
+  if (waterfall()) waterfall()->Clear();
+  session_ = std::make_unique<ListenSession>(module_, *input_, *listenUi_);
+  listening_ = true;
+  jobRunning_ = true;
+  CheckButton(kListenButton, true);
+  UpdateControls();
+  listenTimer_.start();
+}
+
+void CBenchDlg::PumpListening() {
+  if (!session_) return;
+  std::string error;
+  if (session_->Pump(std::chrono::milliseconds(0), &error)) return;
+  StopListening();
+  messages_.Show(error, MessageIcon::Warning);
+}
+
+void CBenchDlg::StopListening() {
+  if (!listening_) return;
+  listenTimer_.stop();
+  session_->Drain();
+  session_.reset();
+  input_.reset();
+  listenUi_.reset();
+  listening_ = false;
+  jobRunning_ = false;
+  CheckButton(kListenButton, false);
+  UpdateControls();
 }
 
 void CBenchDlg::JobEnded() {
@@ -298,6 +444,8 @@ void CBenchDlg::JobEnded() {
 }
 
 void CBenchDlg::End(int result) {
+  // Close stops listening first; a job that runs in blocks ends itself.
+  StopListening();
   if (jobRunning_) {
     endRequested_ = true;
     endResult_ = result;
@@ -315,6 +463,8 @@ void CBenchDlg::StoreChoices() {
   if (list->currentIndex() >= 0) choices.module = list->currentText().toStdString();
   choices.encodeFile = Edit(kEncodeFileField)->text().toStdString();
   choices.decodeFile = Edit(kDecodeFileField)->text().toStdString();
+  choices.inputDevice = List(kInputDeviceList)->currentData().toString().toStdString();
+  choices.outputDevice = List(kOutputDeviceList)->currentData().toString().toStdString();
   SaveChoices(choices);
 }
 
@@ -326,6 +476,11 @@ void CBenchDlg::UpdateControls() {
   EnableControl(kDecodeBrowse, idle);
   EnableControl(kEncodeButton, idle && module_.HasEncoder());
   EnableControl(kDecodeButton, idle && module_.HasDecoder());
+  EnableControl(kSendButton, idle && module_.HasEncoder());
+  // While listening, Listen stays enabled: it is how listening ends.
+  EnableControl(kListenButton, listening_ || (idle && module_.HasDecoder()));
+  EnableControl(kInputDeviceList, idle);
+  EnableControl(kOutputDeviceList, idle);
 }
 
 void CBenchDlg::contextMenuEvent(QContextMenuEvent* event) {

@@ -8,19 +8,26 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "host/core/bound_module.h"
+#include "host/core/job_ui.h"
+#include "host/core/listen_job.h"
 #include "host/core/messages.h"
 #include "host/core/module_list.h"
+#include "platform/audio/audio_system.h"
 #include "platform/ui/template_dialog.h"
 
 class QMenu;
 
 namespace qz::bench {
+
+class Waterfall;
 
 // Asks the user for a file: `start` is the starting name (a path or a
 // directory); none when the user cancelled.
@@ -52,6 +59,10 @@ class CBenchDlg : public ui::TemplateDialog {
   // The window menu, with the About item.
   QMenu* windowMenu() const { return menu_; }
   bool jobRunning() const { return jobRunning_; }
+  // While Listen is down: the input device's audio goes to the decoder and
+  // the tuning display as it comes.
+  bool listening() const { return listening_; }
+  Waterfall* waterfall() const;
 
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
@@ -66,6 +77,17 @@ class CBenchDlg : public ui::TemplateDialog {
   void Browse(int fieldId);
   void Encode();
   void Decode();
+  // Send plays the encode text on the output device instead of writing a file.
+  void Send();
+  void StartListening();
+  void StopListening();
+  void PumpListening();
+  // The sound library, started on first use; false, with a message, when
+  // it does not start.
+  bool EnsureAudio();
+  void FillDeviceLists(const std::string& input, const std::string& output);
+  // The device chosen in `listId`; none, with a message, when it is gone.
+  std::optional<audio::Device> ChosenDevice(int listId, audio::Direction direction);
   // Cancel stores the choices, OK does not; both end the dialog, after the
   // running job, if any, has ended.
   void End(int result);
@@ -82,6 +104,12 @@ class CBenchDlg : public ui::TemplateDialog {
   QPointer<QWidget> toolbar_;
   QMenu* menu_ = nullptr;
   bool jobRunning_ = false;
+  bool listening_ = false;
+  std::unique_ptr<audio::AudioSystem> audio_;
+  std::unique_ptr<audio::CaptureStream> input_;
+  std::unique_ptr<JobUi> listenUi_;
+  std::unique_ptr<ListenSession> session_;
+  QTimer listenTimer_;
   bool endRequested_ = false;
   int endResult_ = 0;
 };

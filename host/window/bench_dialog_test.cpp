@@ -15,11 +15,14 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
+#include <cmath>
+#include <numbers>
 
 #include "host/core/profile.h"
 #include "host/window/bench_dialog.h"
 #include "host/window/bench_templates.h"
 #include "host/window/file_filter.h"
+#include "host/window/waterfall.h"
 #include "platform/modules/shared_library.h"
 #include "platform/registry/registry.h"
 #include "testing/bench_test_support.h"
@@ -209,6 +212,25 @@ TEST_F(BenchDialogTest, DecodeShowsTheTextAndAFullBar) {
   EXPECT_EQ(bar->value(), 32000);
   EXPECT_FALSE(dlg.jobRunning());
   EXPECT_TRUE(dlg.Button(kEncodeButton)->isEnabled());
+}
+
+TEST_F(BenchDialogTest, TuningDisplayShowsTheFileBeingDecoded) {
+  dir_.AddFixtures({"beta.so"});
+  CBenchDlg& dlg = Open();
+  // Two seconds of a steady tone at the upper marker.
+  std::vector<int16_t> tone(16000);
+  for (size_t i = 0; i < tone.size(); ++i) {
+    tone[i] = static_cast<int16_t>(
+        std::lround(8000 * std::sin(2 * std::numbers::pi * kHighToneHz * i / 8000)));
+  }
+  files_.Write("tone.wav", Wave(Chunk("data", SampleBytes(tone))));
+  dlg.Edit(kDecodeFileField)->setText(QString::fromStdString(files_.File("tone.wav")));
+  dlg.Button(kDecodeButton)->click();
+  const Waterfall& w = *dlg.waterfall();
+  EXPECT_EQ(w.lines(), 16000 / kSpectrumHop);
+  for (int age = 0; age < w.lines() - 3; ++age) {  // the oldest lines see the tone start
+    EXPECT_EQ(w.StrongestColumn(age), w.ColumnOf(kHighToneHz)) << age;
+  }
 }
 
 TEST_F(BenchDialogTest, SurrogatePairSplitAcrossDecoderCallsShowsWhole) {

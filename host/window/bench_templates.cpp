@@ -1,5 +1,8 @@
 #include "host/window/bench_templates.h"
 
+#include <iterator>
+#include <vector>
+
 namespace qz::bench {
 
 using ui::ControlKind;
@@ -36,6 +39,41 @@ const ui::DialogTemplate& BenchDialogTemplate() {
         // Where the window menu (with the About item) is reached on Linux.
         {kMenuButton, ControlKind::Custom, "", {7, 323, 20, 16}, 0, kMenuButtonClass},
     };
+    return d;
+  }();
+  return t;
+}
+
+const ui::DialogTemplate& BenchLiveDialogTemplate() {
+  static const ui::DialogTemplate t = [] {
+    ui::DialogTemplate d = BenchDialogTemplate();
+    d.width = 480;
+    // Send and Listen follow the buttons they sit beside in the tab order,
+    // the right-hand column comes last.
+    std::vector<ui::ControlTemplate> controls;
+    for (ui::ControlTemplate c : d.controls) {
+      if (c.id == kEncodeProgress) c.rect = {19, 161, 171, 12};
+      if (c.id == kDecodeProgress) c.rect = {16, 298, 174, 12};
+      if (c.id == ui::kIdCancel) c.rect = {423, 323, 50, 16};
+      controls.push_back(c);
+      if (c.id == kEncodeButton) {
+        controls.push_back({kSendButton, ControlKind::PushButton, "Se&nd", {196, 158, 51, 16}});
+      }
+      if (c.id == kDecodeButton) {
+        controls.push_back({kListenButton, ControlKind::PushButton, "&Listen", {196, 295, 51, 16}});
+      }
+    }
+    const ui::ControlTemplate column[] = {
+        {kNoId, ControlKind::GroupBox, "Sound Devices", {320, 26, 153, 48}},
+        {kNoId, ControlKind::Label, "&Input: ", {322, 38, 34, 11}, ui::kAlignRight},
+        {kInputDeviceList, ControlKind::DropDownList, "", {358, 36, 110, 60}},
+        {kNoId, ControlKind::Label, "O&utput: ", {322, 56, 34, 11}, ui::kAlignRight},
+        {kOutputDeviceList, ControlKind::DropDownList, "", {358, 54, 110, 60}},
+        {kNoId, ControlKind::GroupBox, "Tuning", {320, 78, 153, 240}},
+        {kWaterfall, ControlKind::Custom, "", {326, 90, 141, 222}, 0, kWaterfallClass},
+    };
+    controls.insert(controls.end(), std::begin(column), std::end(column));
+    d.controls = std::move(controls);
     return d;
   }();
   return t;
