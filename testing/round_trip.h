@@ -62,19 +62,6 @@ inline std::u16string TextFor(int32_t bits) {
   }
 }
 
-// Empties both character queues, whatever the current framing.
-inline void DrainAll(ModuleState& module) {
-  RttySettings& s = module.Settings();
-  const int32_t bits = s.bits;
-  std::vector<char16_t> sink(4096);
-  for (int32_t b : {16, 8}) {
-    s.bits = b;
-    while (module.DecodeW(nullptr, 0, sink.data(), 4096) > 0) {
-    }
-  }
-  s.bits = bits;
-}
-
 // Idle lead-in, the text one character per call (as the bench sends it), idle tail.
 inline std::vector<int16_t> Encode(ModuleState& module, const std::u16string& text) {
   std::vector<int16_t> audio;
