@@ -50,10 +50,12 @@
  *                    the cores the process may run on, at most 12 in all with
  *                    the caller), started by the first call that feeds at
  *                    least 768 samples on a machine with more than one core.
- *                    They touch the call's buffers only until it returns;
- *                    then they spin for about 100 microseconds, sleep until
- *                    the next such call, and are ended and joined when the
- *                    library is unloaded. A host that breaks serialisation
+ *                    A call wakes only as many of them as its block has
+ *                    work for (about one per 4096 samples). They touch the
+ *                    call's buffers only until it returns; a worker with
+ *                    nothing to do sleeps at once (no spinning, no CPU
+ *                    time) until a later call wakes it, and all are ended
+ *                    and joined when the library is unloaded. A host that breaks serialisation
  *                    with two decode calls at once is not left hanging: the
  *                    call that comes second returns 0 at once and feeds
  *                    nothing.

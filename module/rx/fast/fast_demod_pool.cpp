@@ -1,47 +1,29 @@
 #include "module/rx/fast/fast_demod_pool.h"
 
 #include <algorithm>
-#include <chrono>
+#include <climits>
 #include <system_error>
 #include <thread>
 
 #include "module/rx/engine/demod.h"
 #include "module/rx/fast/fast_demod.h"
+#include "module/rx/fast/fast_parking.h"
 #include "module/rx/sample_history.h"
 #include "platform/cpu/cpu.h"
 
 namespace rxfast {
 namespace {
 
-// How long a waiting thread spins before it sleeps. Decoding a file hands
-// over a block every few tens of microseconds; an idle host is left alone
-// after this.
-constexpr auto kSpin = std::chrono::microseconds(100);
-
-// Pieces per participant beyond the caller's: enough for a piece held up
-// on a busy core to matter little, few enough that priming each piece's
-// histories costs little.
+// Pieces per woken worker: enough for a piece held up on a busy core to
+// matter little (whoever is free takes up the rest), few enough that priming
+// each piece's histories costs little.
 constexpr int kPiecesPerWorker = 2;
+// Samples of a span per worker woken for it: waking a parked thread costs
+// about as much as filtering a few thousand samples.
+constexpr int32_t kSamplesPerWorker = 4096;
 static_assert(1 + kPiecesPerWorker * (DecodePool::kMaxParticipants - 1) <= DecodePool::kMaxPieces);
 // No piece is shorter than this.
 constexpr int32_t kMinPiece = 256;
-
-void Pause() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
-}
-
-// Spins until `ready()` or kSpin has passed; returns whether it is ready.
-template <class Ready>
-bool SpinFor(Ready ready) {
-  const auto deadline = std::chrono::steady_clock::now() + kSpin;
-  for (uint32_t i = 1;; ++i) {
-    if (ready()) return true;
-    Pause();
-    if (i % 64 == 0 && std::chrono::steady_clock::now() > deadline) return false;
-  }
-}
 
 void NoClock(const uint64_t*, int32_t) {}
 
@@ -78,28 +60,37 @@ DecodePool::DecodePool(int participants)
 DecodePool::~DecodePool() {
   stop_.store(true);
   generation_.fetch_add(1);
-  generation_.notify_all();
+  Wake(generation_, INT_MAX);
   for (int w = 0; w + 1 < participants_; ++w) workers_[static_cast<size_t>(w)].thread.join();
+}
+
+int DecodePool::WorkersFor(int32_t count) const {
+  return std::max(1, std::min(count / kSamplesPerWorker, participants_ - 1));
 }
 
 int DecodePool::PiecesFor(int32_t count) const {
   const int32_t fit = (count - kChainHistory) / kMinPiece;
-  return 1 + std::max(1, std::min(kPiecesPerWorker * (participants_ - 1), fit));
+  return 1 + std::max(1, std::min(kPiecesPerWorker * WorkersFor(count), fit));
 }
 
 int DecodePool::ForThisMachine() {
-  // Counting cores the process may not run on would have workers spin on
+  // Counting cores the process may not run on would have workers wait for
   // the caller's core.
   return std::clamp(qz::cpu::UsableCores(), 1, kMaxParticipants);
 }
 
-void DecodePool::Start(const Job& job) {
+void DecodePool::Start(const Job& job, int workers) {
   job_ = job;
   const uint32_t generation = generation_.load(std::memory_order_relaxed) + 1;
   // Piece 0 is taken.
   next_.store(uint64_t{generation} << 32 | static_cast<uint64_t>(job.pieces) << 16 | 1u);
-  generation_.store(generation);  // wakes the workers
-  if (sleepers_.load() > 0) generation_.notify_all();
+  generation_.store(generation);
+  // Workers not parked see the new job themselves (one that parks after
+  // this load finds the generation changed); as many parked ones as are
+  // wanted besides are woken in one call.
+  const int parked = parked_.load();
+  const int awake = (participants_ - 1) - parked;
+  if (parked > 0 && workers > awake) Wake(generation_, std::min(workers - awake, parked));
 }
 
 bool DecodePool::Take(uint32_t generation, int& piece) {
@@ -125,23 +116,21 @@ void DecodePool::Filter(uint32_t generation, int piece, Buffers& b) {
   p.buffers = &b;
   // Publishes the levels and buffers.
   p.done.store(generation);
-  if (callerWaiting_.load()) p.done.notify_one();
+  if (callerParked_.load() == piece) Wake(p.done, 1);
 }
 
 void DecodePool::Collect(int piece, Buffers& own) {
   const uint32_t job = generation_.load(std::memory_order_relaxed);
   Piece& wanted = pieces_[static_cast<size_t>(piece)];
-  auto ready = [&] { return wanted.done.load(std::memory_order_acquire) == job; };
-  for (int other; !ready();) {
-    if (!Take(job, other)) {
-      // Every piece is taken up: wait for this one.
-      if (SpinFor(ready)) return;
-      callerWaiting_.store(true);
-      for (uint32_t seen; (seen = wanted.done.load()) != job;) wanted.done.wait(seen);
-      callerWaiting_.store(false, std::memory_order_relaxed);
-      return;
+  for (int other; wanted.done.load(std::memory_order_acquire) != job;) {
+    if (Take(job, other)) {
+      Filter(job, other, own);
+      continue;
     }
-    Filter(job, other, own);
+    // Every piece is taken up: park until this one is done.
+    callerParked_.store(piece);
+    for (uint32_t seen; (seen = wanted.done.load()) != job;) Park(wanted.done, seen);
+    callerParked_.store(-1, std::memory_order_relaxed);
   }
 }
 
@@ -154,11 +143,11 @@ const Buffers& DecodePool::LastPiece(int32_t& lastChunk) const {
 void DecodePool::Work(Worker& self) {
   uint32_t seen = 0;
   for (;;) {
-    uint32_t job = seen;
-    if (!SpinFor([&] { return (job = generation_.load(std::memory_order_acquire)) != seen; })) {
-      sleepers_.fetch_add(1);
-      while ((job = generation_.load()) == seen) generation_.wait(seen);
-      sleepers_.fetch_sub(1, std::memory_order_relaxed);
+    uint32_t job = generation_.load(std::memory_order_acquire);
+    if (job == seen) {
+      parked_.fetch_add(1);
+      while ((job = generation_.load()) == seen) Park(generation_, seen);
+      parked_.fetch_sub(1, std::memory_order_relaxed);
     }
     seen = job;
     if (stop_.load(std::memory_order_relaxed)) return;
@@ -228,7 +217,7 @@ void FastDemod::FeedSpan(SampleHistory& history, CRttyDemod& engine, const int16
 
   rxfast::Buffers own;
   LoadHistories(history, engine, own);
-  pool.Start(job);
+  pool.Start(job, pool.WorkersFor(count));
   rxfast::FilterSamples(own, samples, job.bounds[1], gain, job.polarity, kernels, job.levels,
                         rxfast::NoClock);
   RunClock(engine, job.levels, job.bounds[1]);

@@ -7,8 +7,9 @@
 // piece's levels in order. Workers take up the other pieces one at a time,
 // in order; while the caller waits for the next piece it takes up pieces
 // nobody has yet, so a worker that is asleep or not scheduled holds up at
-// most the piece it is on. Workers spin briefly for the next span (blocks
-// come in quick succession while a file is decoded) and then sleep; they are
+// most the piece it is on. Nobody spins: a worker with nothing to take up
+// parks at once, the caller wakes only as many as a span has work for, and
+// parks itself when the piece it waits for is all that is left. Workers are
 // joined when the pool is destroyed.
 #ifndef QZ_RX_FAST_DEMOD_POOL_H
 #define QZ_RX_FAST_DEMOD_POOL_H
@@ -53,16 +54,18 @@ class DecodePool {
   int Participants() const { return participants_; }
   // Blocks shorter than this are faster on the calling thread alone.
   static constexpr int32_t MinBlock() { return kMinBlock; }
-  // How many pieces a span of `count` (at least MinBlock()) samples is cut
-  // into.
+  // How many workers a span of `count` (at least MinBlock()) samples is
+  // worth waking, and how many pieces it is cut into.
+  int WorkersFor(int32_t count) const;
   int PiecesFor(int32_t count) const;
   // The participants worth having on this machine.
   static int ForThisMachine();
 
   // The span's level bits, kSpan / 64 words.
   uint64_t* Levels() { return levels_.get(); }
-  // Hands pieces 1 .. job.pieces - 1 to the workers; piece 0 is the caller's.
-  void Start(const Job& job);
+  // Hands pieces 1 .. job.pieces - 1 to the workers, waking up to `workers`
+  // of them; piece 0 is the caller's.
+  void Start(const Job& job, int workers);
   // Returns once piece `piece` (>= 1) of the started job is filtered,
   // filtering pieces that no worker has taken up yet into `own` meanwhile.
   void Collect(int piece, Buffers& own);
@@ -86,16 +89,16 @@ class DecodePool {
   std::unique_ptr<Piece[]> pieces_;
   std::unique_ptr<uint64_t[]> levels_;
   Job job_;
-  // Bumped for every job and once for stopping; workers sleep on it.
+  // Bumped for every job and once for stopping; workers park on it.
   alignas(64) std::atomic<uint32_t> generation_{0};
-  std::atomic<int> sleepers_{0};
+  std::atomic<int> parked_{0};
   std::atomic<bool> stop_{false};
   // The job's generation (high 32 bits), its piece count (bits 16-31) and
   // the next piece nobody has taken up (bits 0-15): taking one up is one
   // compare-and-swap, which fails for a job that is over.
   alignas(64) std::atomic<uint64_t> next_{0};
-  // The caller sleeps on a piece's done generation.
-  alignas(64) std::atomic<bool> callerWaiting_{false};
+  // The piece on whose done generation the caller is parked, or -1.
+  alignas(64) std::atomic<int> callerParked_{-1};
 };
 
 // A receive path's pool: made on the first block of at least MinBlock()
