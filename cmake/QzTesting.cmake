@@ -10,6 +10,9 @@
 # go to the test program.
 function(qz_add_gtest)
   cmake_parse_arguments(T "QT;MODULE;SOUND_SERVER" "NAME" "SOURCES;LIBS;LABELS;ARGS" ${ARGN})
+  if(T_SOUND_SERVER AND WIN32)
+    return()  # the private sound server is a PulseAudio daemon
+  endif()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} qz_testing GTest::gtest GTest::gmock GTest::gtest_main)
   if(T_MODULE)
@@ -32,6 +35,9 @@ endfunction()
 # (ARGS --gtest_filter=...) that needs a sound server of its own.
 function(qz_add_test_run)
   cmake_parse_arguments(T "QT;SOUND_SERVER" "NAME;TARGET" "LABELS;ARGS" ${ARGN})
+  if(NOT TARGET ${T_TARGET})
+    return()
+  endif()
   set(command $<TARGET_FILE:${T_TARGET}>)
   if(T_SOUND_SERVER)
     set(command ${PROJECT_SOURCE_DIR}/testing/with_sound_server.sh ${command})

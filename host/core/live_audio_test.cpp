@@ -67,13 +67,6 @@ class LiveAudioTest : public ::testing::Test {
   TempDir scratch_;
 };
 
-// The module decodes a start-up character when a signal starts on silence;
-// the text itself has to be there whole.
-void ExpectText(const std::string& decoded) {
-  EXPECT_TRUE(Contains(decoded, kText)) << decoded;
-  EXPECT_LE(decoded.size(), kText.size() + 2) << decoded;
-}
-
 TEST_F(LiveAudioTest, ListenPrintsTheTextWhileItIsPlayed) {
   const std::string signal = WriteShortSignal();
   ChildProcess listen({Bench(), "listen", "--seconds", "8"}, Streams("listen"));
@@ -89,7 +82,7 @@ TEST_F(LiveAudioTest, ListenPrintsTheTextWhileItIsPlayed) {
   EXPECT_TRUE(listen.running());
 
   EXPECT_EQ(listen.Wait(10s), 0) << Err("listen");
-  ExpectText(Out("listen"));
+  EXPECT_EQ(Out("listen"), kText);
   EXPECT_EQ(Err("listen"), "");  // no driver chatter, nothing lost
 }
 
@@ -111,7 +104,7 @@ TEST_F(LiveAudioTest, SendPlaysWhatEncodeWritesAndReturnsWhenItIsPlayed) {
   ASSERT_EQ(parec.Wait(5s), 0) << Err("parec");
 
   ASSERT_EQ(RunChild({Bench(), "decode", recording}, Streams("decode")), 0) << Err("decode");
-  ExpectText(Out("decode"));
+  EXPECT_EQ(Out("decode"), kText);
 
   // The recording holds the whole signal, give or take what the server's
   // monitor misses while a new stream joins (well under a character).
@@ -195,6 +188,14 @@ TEST_F(LiveAudioTest, MissingDeviceOrServerIsAClearErrorAtOnce) {
     EXPECT_TRUE(Contains(err, c.message)) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   }
+}
+
+TEST_F(LiveAudioTest, CtrlCEndsItWithSuccess) {
+  ChildProcess listen({Bench(), "listen"}, Streams("listen"));
+  ASSERT_TRUE(WaitForRecorder()) << Err("listen");
+  listen.Signal(SIGINT);
+  EXPECT_EQ(listen.Wait(3s), 0) << Err("listen");
+  EXPECT_EQ(Err("listen"), "");
 }
 
 // Run on its own: it stops the server.

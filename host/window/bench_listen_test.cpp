@@ -89,8 +89,7 @@ TEST(BenchListen, DecodesTheSinkWithTheTonesOnTheMarkersAndCloseStopsIt) {
          std::chrono::steady_clock::now() < until) {
     QTest::qWait(50);
   }
-  EXPECT_TRUE(panel->toPlainText().contains(QString::fromStdString(qztest::kLiveText)))
-      << panel->toPlainText().toStdString();
+  EXPECT_EQ(panel->toPlainText().toStdString(), qztest::kLiveText);
   EXPECT_EQ(paplay.Wait(10s), 0);
   // QZ_SCREENSHOT=file.png keeps a picture of the window as it listened.
   if (const char* picture = std::getenv("QZ_SCREENSHOT")) {
