@@ -197,11 +197,7 @@ void Register() {
       ->DenseRange(0, 2)
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("Weak", BM_Weak)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-  std::vector<const rxfast::FastKernels*> sets = {&rxfast::ScalarKernels()};
-#if defined(__x86_64__)
-  sets.push_back(&rxfast::Sse2Kernels());
-  if (rxfast::HasAvx2()) sets.push_back(&rxfast::Avx2Kernels());
-#endif
+  const std::vector<const rxfast::FastKernels*> sets = rxfast::RunnableKernels();
   for (const rxfast::FastKernels* k : sets) {
     benchmark::RegisterBenchmark((std::string("Fast/") + k->name).c_str(), BM_Fast, std::cref(*k))
         ->DenseRange(0, 2)

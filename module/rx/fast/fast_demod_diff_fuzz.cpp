@@ -59,19 +59,8 @@ void Configure(CRttyDemod& e, uint8_t baudByte, int16_t rawBaud, uint8_t bitsByt
 }
 
 const rxfast::FastKernels& Kernels(uint8_t pick) {
-#if defined(__x86_64__)
-  switch (pick % 3) {
-    case 1:
-      return rxfast::Sse2Kernels();
-    case 2:
-      return rxfast::HasAvx2() ? rxfast::Avx2Kernels() : rxfast::Sse2Kernels();
-    default:
-      break;
-  }
-#else
-  (void)pick;
-#endif
-  return rxfast::ScalarKernels();
+  static const std::vector<const rxfast::FastKernels*> kSets = rxfast::RunnableKernels();
+  return *kSets[pick % kSets.size()];
 }
 
 void Check(bool same) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -310,13 +311,20 @@ TEST(FastDemod, StrayHistoryIndex) {
   pair.ExpectSame();
 }
 
+// The kernel sets this processor runs, scalar first; those it cannot run are
+// named in the output as not tested here.
+std::vector<const FastKernels*> KernelSets() {
+  std::vector<const char*> lacking;
+  std::vector<const FastKernels*> sets = rxfast::RunnableKernels(&lacking);
+  for (const char* name : lacking) {
+    std::printf("note: %s kernels not tested: this processor lacks their instructions\n", name);
+  }
+  return sets;
+}
+
 // Every kernel set this processor runs, through the whole path.
 TEST(FastDemod, EveryKernelSet) {
-  std::vector<const FastKernels*> sets = {&rxfast::ScalarKernels()};
-#if defined(__x86_64__)
-  sets.push_back(&rxfast::Sse2Kernels());
-  if (rxfast::HasAvx2()) sets.push_back(&rxfast::Avx2Kernels());
-#endif
+  const std::vector<const FastKernels*> sets = KernelSets();
   for (const FastKernels* kernels : sets) {
     for (bool polarity : {false, true}) {
       const Settings s{455, 5, polarity, false};
@@ -401,11 +409,7 @@ TEST(FastDemodPool, EverySettingAndBlockLength) {
 // A block of several spans with gain, after a stray history index that is
 // stepped the reference way first, with every kernel set.
 TEST(FastDemodPool, SeveralSpansWithGainAndStrayIndex) {
-  std::vector<const FastKernels*> sets = {&rxfast::ScalarKernels()};
-#if defined(__x86_64__)
-  sets.push_back(&rxfast::Sse2Kernels());
-  if (rxfast::HasAvx2()) sets.push_back(&rxfast::Avx2Kernels());
-#endif
+  const std::vector<const FastKernels*> sets = KernelSets();
   const Settings s{455, 5, true, false};
   const std::vector<int16_t> audio = Signal(s, 60, 0.1, 1000.0, 111);
   DecodePool pool(5);
@@ -425,8 +429,8 @@ TEST(FastDemodPool, SeveralSpansWithGainAndStrayIndex) {
 // The vector kernels against the plain loops, output for output, for every
 // length up to a few groups and at the chunk size, with extreme inputs.
 TEST(FastKernels, VectorKernelsEqualScalar) {
-  std::vector<const FastKernels*> sets = {&rxfast::Sse2Kernels()};
-  if (rxfast::HasAvx2()) sets.push_back(&rxfast::Avx2Kernels());
+  std::vector<const FastKernels*> sets = KernelSets();
+  sets.erase(sets.begin());  // the scalar loops themselves
   const FastKernels& scalar = rxfast::ScalarKernels();
   std::mt19937 rng(81);
   constexpr int32_t kMax = 1024;

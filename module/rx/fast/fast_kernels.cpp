@@ -7,15 +7,46 @@ bool HasAvx2() {
   static const bool kHas = __builtin_cpu_supports("avx2") != 0;
   return kHas;
 }
+
+bool HasAvx512() {
+  static const bool kHas = __builtin_cpu_supports("avx512f") != 0 &&
+                           __builtin_cpu_supports("avx512bw") != 0 &&
+                           __builtin_cpu_supports("bmi2") != 0;
+  return kHas;
+}
+
+bool HasAvx512Vnni() {
+  static const bool kHas = HasAvx512() && __builtin_cpu_supports("avx512vnni") != 0;
+  return kHas;
+}
 #endif
 
-const FastKernels& BestKernels() {
+std::vector<const FastKernels*> RunnableKernels(std::vector<const char*>* lacking) {
+  std::vector<const FastKernels*> sets = {&ScalarKernels()};
 #if defined(__x86_64__)
-  static const FastKernels& kBest = HasAvx2() ? Avx2Kernels() : Sse2Kernels();
-  return kBest;
+  sets.push_back(&Sse2Kernels());
+  const struct {
+    bool runs;
+    const FastKernels& kernels;
+  } wider[] = {{HasAvx2(), Avx2Kernels()},
+               {HasAvx512(), Avx512Kernels()},
+               {HasAvx512Vnni(), Avx512VnniKernels()}};
+  for (const auto& w : wider) {
+    if (w.runs) {
+      sets.push_back(&w.kernels);
+    } else if (lacking) {
+      lacking->push_back(w.kernels.name);
+    }
+  }
 #else
-  return ScalarKernels();
+  (void)lacking;
 #endif
+  return sets;
+}
+
+const FastKernels& BestKernels() {
+  static const FastKernels& kBest = *RunnableKernels().back();
+  return kBest;
 }
 
 }  // namespace rxfast

@@ -16,6 +16,7 @@
 #define QZ_RX_FAST_KERNELS_H
 
 #include <cstdint>
+#include <vector>
 
 namespace rxfast {
 
@@ -25,7 +26,7 @@ inline constexpr int32_t kToneHistory = 120;
 inline constexpr int32_t kLowPassHistory = 14;
 
 // Outputs are computed in groups of at most this many.
-inline constexpr int32_t kKernelGroup = 64;
+inline constexpr int32_t kKernelGroup = 128;
 // Spare entries a caller leaves readable beyond history + n.
 inline constexpr int32_t kKernelSlack = 128;
 
@@ -48,10 +49,19 @@ struct FastKernels {
 const FastKernels& ScalarKernels();
 #if defined(__x86_64__)
 const FastKernels& Sse2Kernels();
-// Only to be called when the processor has AVX2 (HasAvx2()).
+// Each only to be called when the processor has what it needs (Has...()).
 const FastKernels& Avx2Kernels();
+const FastKernels& Avx512Kernels();
+const FastKernels& Avx512VnniKernels();
 bool HasAvx2();
+bool HasAvx512();      // AVX-512F and BW, BMI2
+bool HasAvx512Vnni();  // and AVX-512 VNNI
 #endif
+
+// Every kernel set of this build that this processor runs, scalar first,
+// then in order of preference (the best last); `lacking`, when given, gets
+// the names of the sets it cannot run.
+std::vector<const FastKernels*> RunnableKernels(std::vector<const char*>* lacking = nullptr);
 
 // The best kernels this processor runs, chosen once.
 const FastKernels& BestKernels();

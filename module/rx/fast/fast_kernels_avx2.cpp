@@ -30,6 +30,7 @@ struct Avx2 {
   QZ_KERNEL_TARGET static V Set16(int16_t v) { return _mm256_set1_epi16(v); }
   QZ_KERNEL_TARGET static V Madd(V a, V b) { return _mm256_madd_epi16(a, b); }
   QZ_KERNEL_TARGET static V Add32(V a, V b) { return _mm256_add_epi32(a, b); }
+  QZ_KERNEL_TARGET static V MaddAdd(V sum, V x, V c) { return Add32(Madd(x, c), sum); }
   QZ_KERNEL_TARGET static V Sub32(V a, V b) { return _mm256_sub_epi32(a, b); }
   QZ_KERNEL_TARGET static V Add16(V a, V b) { return _mm256_add_epi16(a, b); }
   QZ_KERNEL_TARGET static V Min16(V a, V b) { return _mm256_min_epi16(a, b); }

@@ -24,6 +24,7 @@ struct Sse2 {
   static V Set16(int16_t v) { return _mm_set1_epi16(v); }
   static V Madd(V a, V b) { return _mm_madd_epi16(a, b); }
   static V Add32(V a, V b) { return _mm_add_epi32(a, b); }
+  static V MaddAdd(V sum, V x, V c) { return Add32(Madd(x, c), sum); }
   static V Sub32(V a, V b) { return _mm_sub_epi32(a, b); }
   static V Add16(V a, V b) { return _mm_add_epi16(a, b); }
   static V Min16(V a, V b) { return _mm_min_epi16(a, b); }
