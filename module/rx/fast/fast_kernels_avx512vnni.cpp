@@ -18,6 +18,7 @@ namespace rxfast {
 namespace {
 
 #define QZ_KERNEL_TARGET __attribute__((target("avx512f,avx512bw,avx512vnni,bmi2")))
+#define QZ_VREG "+v"
 #define QZ_KERNEL_VNNI 1
 
 #include "module/rx/fast/fast_kernels_avx512.inc"
@@ -33,6 +34,7 @@ void LowPassLevels(const int16_t* det, int32_t n, bool polarity, uint64_t* space
   LowPassLevelsT<Avx512>(det, n, polarity, spaceBits);
 }
 
+#undef QZ_VREG
 #undef QZ_KERNEL_VNNI
 #undef QZ_KERNEL_TARGET
 
