@@ -13,9 +13,8 @@ packages=(cmake ninja-build g++ clang libclang-rt-14-dev binutils pkg-config
           minimodem
           # windows screenshots and window tests under a virtual display
           xvfb xauth
-          # screenshots of the Windows dialogs under Wine, for docs/, with
-          # Wine's own fonts (the caption buttons' symbols among them)
-          imagemagick fonts-wine
+          # screenshots of the Windows dialogs under Wine, for docs/
+          imagemagick
           # the Windows build and its tests
           mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
           wine wine64 wine32:i386 dpkg-dev)

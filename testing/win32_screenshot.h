@@ -1,10 +1,11 @@
 // Saves what a window shows on the screen, frame included, as a 24-bit BMP
-// file, for the pictures of the windows in docs/.
+// file, for the pictures of the windows in docs/ (scripts/wine-screenshots.sh).
 #ifndef QZ_TESTING_WIN32_SCREENSHOT_H
 #define QZ_TESTING_WIN32_SCREENSHOT_H
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,18 @@ inline bool SaveWindowImage(HWND window, const std::wstring& path) {
   if (dc) DeleteDC(dc);
   ReleaseDC(nullptr, screen);
   return ok;
+}
+
+// Saves `window` as `name`.bmp in the directory QZ_SCREENSHOT_DIR names (a
+// Windows path), when that is set; true when it is not set or the file was
+// written.
+inline bool ScreenshotIfAsked(HWND window, const std::wstring& name) {
+  const char* dir = std::getenv("QZ_SCREENSHOT_DIR");
+  if (!dir || !*dir) return true;
+  // The directory's name is ASCII: a path under the Wine drive of the root.
+  const std::string narrow(dir);
+  return SaveWindowImage(window,
+                         std::wstring(narrow.begin(), narrow.end()) + L"\\" + name + L".bmp");
 }
 
 }  // namespace qztest

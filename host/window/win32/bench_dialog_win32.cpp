@@ -217,6 +217,10 @@ bool BenchDialogWin32::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, INT
       Command(static_cast<int>(wParam));
       *result = TRUE;
       return true;
+    case WM_DESTROY:
+      // The toolbar goes with its parent; its handle must not outlive it.
+      toolbar_ = nullptr;
+      return false;
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) != kAboutSysCommand) return false;
       ShowAbout();

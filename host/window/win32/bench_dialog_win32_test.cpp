@@ -1,14 +1,13 @@
 // The bench's Win32 window over the built QZ_RTTY.dll, driven through its
 // control ids: the module's toolbar and Setup dialog, Encode and Decode, the
-// About box and the stored choices. With QZ_SCREENSHOT_DIR set, the bench and
-// RTTY Setup are saved there as pictures on the way.
+// About box and the stored choices. With QZ_SCREENSHOT_DIR set, the bench is
+// saved there as a picture on the way.
 #include "host/window/win32/bench_dialog_win32.h"
 
 #include <commctrl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "host/core/profile.h"
@@ -26,14 +25,6 @@ using ::testing::HasSubstr;
 
 std::wstring Caption(HWND window) {
   return WindowText(window);
-}
-
-// Saves `window` as `name`.bmp in QZ_SCREENSHOT_DIR, when that is set.
-void Screenshot(HWND window, const wchar_t* name) {
-  const char* dir = std::getenv("QZ_SCREENSHOT_DIR");
-  if (!dir || !*dir) return;
-  const std::wstring path = ui::win32::Wide(dir) + L"\\" + name + L".bmp";
-  EXPECT_TRUE(qztest::SaveWindowImage(window, path));
 }
 
 DWORD StoredDword(const wchar_t* name) {
@@ -123,7 +114,7 @@ TEST_F(BenchDialogWin32Test, EncodesAndDecodesThroughTheButtonsAndStoresTheChoic
         if (!IsWindowEnabled(GetDlgItem(d, kDecodeBrowse))) return qztest::RepeatStep();
         EXPECT_THAT(ui::win32::Utf8(WindowText(GetDlgItem(d, kDecodeText))),
                     HasSubstr("CQ CQ DE TEST 599"));
-        Screenshot(d, L"bench-wine");
+        EXPECT_TRUE(qztest::ScreenshotIfAsked(d, L"bench-wine"));
         Click(d, ui::kIdCancel);
       },
   });
@@ -140,7 +131,6 @@ TEST_F(BenchDialogWin32Test, SetupStoresTheSpeedInTheRegistryAndAboutComesFromTh
       [](HWND d) { Click(d, kSetupButton); },
       [](HWND setup) {
         EXPECT_EQ(Caption(setup), L"RTTY Setup");
-        Screenshot(setup, L"rtty-setup-wine");
         Click(setup, 5011);  // 50 baud
       },
       [](HWND setup) { Click(setup, ui::kIdOk); },

@@ -13,6 +13,7 @@
 #include "module/ui/win32/hyperlink_win32.h"
 #include "module/ui/win32/toolbar_win32.h"
 #include "testing/win32_dialog_driver.h"
+#include "testing/win32_screenshot.h"
 
 namespace {
 
@@ -148,6 +149,8 @@ TEST_F(SetupDialogWin32Test, DataBitsEnableTheCountriesAndTheDiddlesExcludeEachO
 
 TEST_F(SetupDialogWin32Test, CancelKeepsTheSettingsButNotTheFlip) {
   const int result = Run({
+      // The dialog at the default settings, saved as a picture when asked to.
+      [](HWND d) { EXPECT_TRUE(qztest::ScreenshotIfAsked(d, L"rtty-setup-wine")); },
       [](HWND d) {
         Click(d, 5002);
         Click(d, 5018);  // Flip Sign
