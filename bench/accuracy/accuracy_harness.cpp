@@ -504,9 +504,9 @@ std::string OnsetTable(const std::vector<int16_t>& transmission) {
   char buf[768];
   std::snprintf(
       buf, sizeof buf,
-      "| trials | text exact | only the first character lost or wrong | other | characters in the "
-      "10 s "
-      "of noise (squelch off) | CER |\n|---:|---:|---:|---:|---:|---:|\n"
+      "| trials | text starts as sent | only its first character lost or wrong | start garbled | "
+      "characters in the 10 s of noise (squelch off) | CER over the whole text |\n"
+      "|---:|---:|---:|---:|---:|---:|\n"
       "| %d | %zu | %zu | %zu | %zu (%zu) | %.3f%% |\n",
       kOnsetTrials, exact, firstLost, other, noiseChars, noiseOpen,
       100.0 * static_cast<double>(errors) / static_cast<double>(reference.size() * kOnsetTrials));
@@ -675,7 +675,8 @@ void WriteDocuments(const Options& o, const std::vector<std::vector<CerCurve>>& 
         "Each noisy signal is written as a 16-bit 8000 Hz mono WAV file (in `--out`) and "
         "decoded by\n\n"
         "- **engine**: the module's fixed-point receive engine, in-process;\n"
-        "- **weak**: the weak-signal decoder, in-process; its parameters were chosen on noise "
+        "- **weak**: the weak-signal decoder, in-process, with its squelch on (the default); "
+        "its parameters were chosen on noise "
         "of other seeds than these tables' (a second set, `--seed-base 1000`, gives the same "
         "SNR at 1% CER at 45.45 baud within 0.1 dB);\n"
         "- **minimodem**: from the WAV file, with `" +

@@ -129,15 +129,10 @@ TEST(TuningTable, GivesTheLossAgainstZeroOffsetPerReceiver) {
                                        {0, {curve("a", 0.0), curve("b", -1.0)}},
                                        {10, {curve("a", -0.5), curve("b", 1.0)}}};
   const std::string table = TuningTable(runs);
-  EXPECT_NE(table.find("| receiver | -10 Hz | 0 Hz | +10 Hz | loss at -10 Hz | loss at +10 Hz |"),
-            std::string::npos)
-      << table;
-  EXPECT_NE(table.find("| a | +3.0 dB | +1.0 dB | +0.5 dB | +2.0 dB | -0.5 dB |"),
-            std::string::npos)
-      << table;
-  // No loss can be given for a run that never reaches 1% CER on its range.
-  EXPECT_NE(table.find("| b | above +4 dB | +0.0 dB | +2.0 dB |  | +2.0 dB |"), std::string::npos)
-      << table;
+  EXPECT_NE(table.find("| offset | a | b |"), std::string::npos) << table;
+  EXPECT_NE(table.find("| -10 Hz | +3.0 dB (+2.0) | above +4 dB |"), std::string::npos) << table;
+  EXPECT_NE(table.find("| 0 Hz | +1.0 dB | +0.0 dB |"), std::string::npos) << table;
+  EXPECT_NE(table.find("| +10 Hz | +0.5 dB (-0.5) | +2.0 dB (+2.0) |"), std::string::npos) << table;
 }
 
 TEST(InProcess, EveryReceiverReadsTheCleanTransmission) {

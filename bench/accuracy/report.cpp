@@ -134,48 +134,37 @@ std::string TuningTable(const std::vector<TuningRun>& runs) {
       }
     }
   }
-  auto offsetText = [](int hz) { return hz ? Format("%+.0f Hz", hz) : std::string("0 Hz"); };
-  std::string md = "| receiver |";
-  std::string rule = "|---|";
-  for (const TuningRun& r : runs) {
-    md.append(" ").append(offsetText(r.offsetHz)).append(" |");
-    rule += "---:|";
-  }
-  for (const TuningRun& r : runs) {
-    if (r.offsetHz == 0) continue;
-    md += " loss at " + offsetText(r.offsetHz) + " |";
+  std::string md = "| offset |";
+  std::string rule = "|---:|";
+  for (const std::string& d : decoders) {
+    md += " " + d + " |";
     rule += "---:|";
   }
   md += "\n" + rule + "\n";
-  // The SNR at 1% CER of one decoder in one run, if that run has the decoder.
-  auto snrOf = [](const TuningRun& r, const std::string& d) -> std::optional<double> {
+  // The curve of one decoder in one run, if that run has the decoder.
+  auto curveOf = [](const TuningRun& r, const std::string& d) -> const CerCurve* {
     for (const CerCurve& c : r.curves) {
-      if (c.decoder == d) return SnrAtCer(c, 0.01);
+      if (c.decoder == d) return &c;
     }
-    return std::nullopt;
+    return nullptr;
   };
-  for (const std::string& d : decoders) {
-    md += "| " + d + " |";
-    std::optional<double> reference;
-    for (const TuningRun& r : runs) {
-      if (r.offsetHz == 0) reference = snrOf(r, d);
-    }
-    for (const TuningRun& r : runs) {
+  for (const TuningRun& r : runs) {
+    md += "| " + (r.offsetHz ? Format("%+.0f Hz", r.offsetHz) : std::string("0 Hz")) + " |";
+    for (const std::string& d : decoders) {
       std::string cell;
-      for (const CerCurve& c : r.curves) {
-        const auto snr = c.decoder == d ? SnrAtCer(c, 0.01) : std::nullopt;
-        if (snr) cell = SnrText(*snr, Lowest(c), Highest(c));
+      const CerCurve* c = curveOf(r, d);
+      // NaN: no crossing to give.
+      const double snr = c ? SnrAtCer(*c, 0.01).value_or(NAN) : NAN;
+      if (!std::isnan(snr)) cell = SnrText(snr, Lowest(*c), Highest(*c));
+      double reference = NAN;
+      for (const TuningRun& zero : runs) {
+        const CerCurve* z = zero.offsetHz == 0 ? curveOf(zero, d) : nullptr;
+        if (z) reference = SnrAtCer(*z, 0.01).value_or(NAN);
       }
-      md += " " + cell + " |";
-    }
-    for (const TuningRun& r : runs) {
-      if (r.offsetHz == 0) continue;
-      const auto snr = snrOf(r, d);
-      std::string cell;
-      if (snr && reference && std::isfinite(*snr) && std::isfinite(*reference)) {
+      if (r.offsetHz != 0 && std::isfinite(snr) && std::isfinite(reference)) {
         // Rounded as the SNRs are, so the loss is their printed difference.
-        const double loss = std::round(*snr * 10.0) / 10.0 - std::round(*reference * 10.0) / 10.0;
-        cell = Format("%+.1f dB", std::round(loss * 10.0) / 10.0);
+        const double loss = std::round(snr * 10.0) / 10.0 - std::round(reference * 10.0) / 10.0;
+        cell += Format(" (%+.1f)", std::round(loss * 10.0) / 10.0);
       }
       md += " " + cell + " |";
     }

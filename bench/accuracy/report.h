@@ -47,10 +47,10 @@ struct TuningRun {
   std::vector<CerCurve> curves;
 };
 
-// One row per decoder: the SNR at 1% CER at each offset, then the loss in dB
-// at each non-zero offset against the 0 Hz run (a positive loss means more
-// signal is needed). A loss is left blank where an SNR is off the measured
-// range or the 0 Hz run is missing.
+// One row per offset, one column per decoder: the SNR at 1% CER, and at a
+// non-zero offset the loss in dB against the 0 Hz run in parentheses (a
+// positive loss means more signal is needed). A loss is left out where an SNR
+// is off the measured range or the 0 Hz run is missing.
 std::string TuningTable(const std::vector<TuningRun>& runs);
 
 // An SVG line plot of CER (log scale, 1e-4 to 1) against SNR, or against
