@@ -3,8 +3,9 @@
 # Runs COMMAND beside a private PulseAudio daemon whose default sink is a null
 # sink (and default source its monitor), and stops the daemon afterwards,
 # whatever COMMAND did. Nothing is shared with a sound server of the user's:
-# the daemon lives in a private XDG_RUNTIME_DIR and HOME, and ALSA's default
-# device is routed to it by a private ~/.asoundrc. COMMAND sees
+# the daemon lives in a private XDG_RUNTIME_DIR and HOME, and ALSA reads
+# only testing/alsa.conf, which routes its default device to the daemon and
+# probes no other plugin. COMMAND sees
 # QZ_SOUND_SERVER_PID (to stop the server early) and the null sink's name in
 # QZ_NULL_SINK.
 set -euo pipefail
@@ -23,13 +24,10 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 
 export XDG_RUNTIME_DIR=$dir/run HOME=$dir/home QZ_NULL_SINK=qz_null
-unset PULSE_SERVER PULSE_SINK PULSE_SOURCE ALSA_CONFIG_PATH
+export ALSA_CONFIG_PATH=$(cd "$(dirname "$0")" && pwd)/alsa.conf
+unset PULSE_SERVER PULSE_SINK PULSE_SOURCE
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 mkdir "$HOME"
-cat >"$HOME/.asoundrc" <<'ALSA'
-pcm.!default { type pulse }
-ctl.!default { type pulse }
-ALSA
 cat >"$dir/server.pa" <<PA
 load-module module-null-sink sink_name=$QZ_NULL_SINK rate=48000
 load-module module-native-protocol-unix

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 
@@ -83,6 +84,16 @@ std::optional<audio::Device> ChooseDevice(const audio::AudioSystem& system, cons
   std::optional<audio::Device> device = system.Find(choice, direction, &error);
   if (!device) messages.Show(error + " (see qzbench devices)", MessageIcon::Warning);
   return device;
+}
+
+// Ends the process at once when the sound library is stuck in a dead
+// device's stream: its thread would keep printing once stderr is back, and
+// shutting it down would hang.
+int Finished(int status, std::FILE* out) {
+  if (!audio::AudioSystem::Stuck()) return status;
+  std::fflush(out);
+  std::fflush(nullptr);
+  std::_Exit(status);
 }
 
 void ReportLosses(const audio::StreamCounts& c, MessageSink& messages) {
@@ -229,7 +240,8 @@ int Listen(BoundModule& module, const LiveOptions& o, std::FILE* out, std::FILE*
   std::fflush(out);
   if (gone) messages.Show(error, MessageIcon::Warning);
   ReportLosses(input->counts(), messages);
-  return gone ? kExitFailed : kExitOk;
+  input.reset();
+  return Finished(gone ? kExitFailed : kExitOk, out);
 }
 
 int Send(BoundModule& module, const LiveOptions& o, const std::u16string& text,
@@ -258,7 +270,9 @@ int Send(BoundModule& module, const LiveOptions& o, const std::u16string& text,
   SendConsole ui;
   const JobResult result = RunSendJob(module, *output, text, ui, messages);
   ReportLosses(output->counts(), messages);
-  return result == JobResult::Done || result == JobResult::Ended ? kExitOk : kExitFailed;
+  output.reset();
+  return Finished(result == JobResult::Done || result == JobResult::Ended ? kExitOk : kExitFailed,
+                  stdout);
 }
 
 }  // namespace qz::bench

@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "platform/audio/quiet_stderr.h"
+#include "platform/audio/stream_teardown.h"
 
 namespace qz::audio {
 namespace {
@@ -45,7 +46,14 @@ std::unique_ptr<AudioSystem> AudioSystem::Start(bool verbose, std::string* error
   return std::unique_ptr<AudioSystem>(new AudioSystem(verbose));
 }
 
+bool AudioSystem::Stuck() {
+  return StreamsAbandoned();
+}
+
 AudioSystem::~AudioSystem() {
+  // A stream whose closing hangs holds the library: shutting it down would
+  // hang too.
+  if (Stuck()) return;
   QuietStderr quiet(!verbose_);
   Pa_Terminate();
 }

@@ -55,6 +55,11 @@ class AudioSystem {
 
   bool verbose() const { return verbose_; }
 
+  // True once a stream of a device that died could not be closed: the sound
+  // library is stuck in it (and may go on printing), so the program should
+  // end without shutting the library down.
+  static bool Stuck();
+
  private:
   explicit AudioSystem(bool verbose) : verbose_(verbose) {}
   bool verbose_;

@@ -7,13 +7,16 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "platform/audio/audio_system.h"
 #include "platform/audio/quiet_stderr.h"
 #include "platform/audio/resampler.h"
 #include "platform/audio/sample_ring.h"
+#include "platform/audio/stream_teardown.h"
 
 namespace qz::audio {
 namespace {
@@ -64,15 +67,32 @@ int16_t ToSample(float v) {
   return static_cast<int16_t>(std::clamp(scaled, -32768.0f, 32767.0f));
 }
 
+std::atomic<bool> abandoned{false};
+
+// The sound library's handle of one stream. Closing it stops the stream
+// first; the library can hang in that when the device has died (its stream
+// thread spins on the failure), so after a second the closing is left to a
+// thread of its own, which keeps `owner` (the callback's data) alive, and
+// the library is not shut down at the end.
 class PortAudioStream {
  public:
   explicit PortAudioStream(bool verbose) : verbose_(verbose) {}
-  ~PortAudioStream() {
-    if (!stream_) return;
+  ~PortAudioStream() { Close({}); }
+
+  void Close(std::shared_ptr<void> owner) {
+    PaStream* stream = std::exchange(stream_, nullptr);
+    if (!stream) return;
     QuietStderr quiet(!verbose_);
-    if (Pa_IsStreamStopped(stream_) == 0) Pa_AbortStream(stream_);
-    Pa_CloseStream(stream_);
+    auto closed = std::make_shared<std::promise<void>>();
+    std::future<void> done = closed->get_future();
+    std::thread([stream, closed, owner] {
+      if (Pa_IsStreamStopped(stream) == 0) Pa_AbortStream(stream);
+      Pa_CloseStream(stream);
+      closed->set_value();
+    }).detach();
+    if (done.wait_for(std::chrono::seconds(1)) != std::future_status::ready) abandoned.store(true);
   }
+
   PaStream* stream_ = nullptr;
   bool verbose_;
 };
@@ -131,6 +151,8 @@ class PortAudioCapture : public CaptureStream {
     *count = static_cast<int>(n);
     return Status::Ok;
   }
+
+  void CloseWith(std::shared_ptr<void> owner) { handle_.Close(std::move(owner)); }
 
   StreamCounts counts() const override {
     StreamCounts c;
@@ -239,6 +261,8 @@ class PortAudioPlayback : public PlaybackStream {
     return true;
   }
 
+  void CloseWith(std::shared_ptr<void> owner) { handle_.Close(std::move(owner)); }
+
   StreamCounts counts() const override {
     StreamCounts c;
     c.underruns = underruns_.load();
@@ -339,6 +363,39 @@ class PortAudioPlayback : public PlaybackStream {
   Signal signal_;
 };
 
+// What the caller holds: the stream object it closes stays alive for as long
+// as a close left to its own thread may still use it.
+class CaptureHandle : public CaptureStream {
+ public:
+  explicit CaptureHandle(std::shared_ptr<PortAudioCapture> stream) : stream_(std::move(stream)) {}
+  ~CaptureHandle() override { stream_->CloseWith(stream_); }
+  Status Read(int16_t* samples, int capacity, int* count, std::chrono::milliseconds wait,
+              std::string* error) override {
+    return stream_->Read(samples, capacity, count, wait, error);
+  }
+  StreamCounts counts() const override { return stream_->counts(); }
+  double deviceRate() const override { return stream_->deviceRate(); }
+  double latencySeconds() const override { return stream_->latencySeconds(); }
+
+ private:
+  std::shared_ptr<PortAudioCapture> stream_;
+};
+
+class PlaybackHandle : public PlaybackStream {
+ public:
+  explicit PlaybackHandle(std::shared_ptr<PortAudioPlayback> stream) : stream_(std::move(stream)) {}
+  ~PlaybackHandle() override { stream_->CloseWith(stream_); }
+  bool Write(const int16_t* samples, int count, std::string* error) override {
+    return stream_->Write(samples, count, error);
+  }
+  bool Finish(std::string* error) override { return stream_->Finish(error); }
+  StreamCounts counts() const override { return stream_->counts(); }
+  double deviceRate() const override { return stream_->deviceRate(); }
+
+ private:
+  std::shared_ptr<PortAudioPlayback> stream_;
+};
+
 PaStreamParameters Parameters(const Device& device, int channels, Direction direction) {
   PaStreamParameters p{};
   p.device = device.index;
@@ -358,6 +415,10 @@ std::string NoRateText(const Device& device) {
 
 }  // namespace
 
+bool StreamsAbandoned() {
+  return abandoned.load();
+}
+
 std::unique_ptr<CaptureStream> CaptureStream::Open(AudioSystem& system, const Device& device,
                                                    int channel, double rate, std::string* error) {
   if (channel < 0 || channel >= device.inputChannels) {
@@ -375,9 +436,9 @@ std::unique_ptr<CaptureStream> CaptureStream::Open(AudioSystem& system, const De
     *error = NoRateText(device);
     return nullptr;
   }
-  auto stream = std::make_unique<PortAudioCapture>(system, channel, channel + 1, *deviceRate, rate);
+  auto stream = std::make_shared<PortAudioCapture>(system, channel, channel + 1, *deviceRate, rate);
   if (!stream->Start(params, device, error)) return nullptr;
-  return stream;
+  return std::make_unique<CaptureHandle>(std::move(stream));
 }
 
 std::unique_ptr<PlaybackStream> PlaybackStream::Open(AudioSystem& system, const Device& device,
@@ -397,9 +458,9 @@ std::unique_ptr<PlaybackStream> PlaybackStream::Open(AudioSystem& system, const 
     *error = NoRateText(device);
     return nullptr;
   }
-  auto stream = std::make_unique<PortAudioPlayback>(system, channels, *deviceRate, rate);
+  auto stream = std::make_shared<PortAudioPlayback>(system, channels, *deviceRate, rate);
   if (!stream->Open(params, device, error)) return nullptr;
-  return stream;
+  return std::make_unique<PlaybackHandle>(std::move(stream));
 }
 
 }  // namespace qz::audio
