@@ -361,6 +361,8 @@ TEST(WeakDemod, FeedingInBlocksMatchesSampleBySample) {
       {"-7 dB 45.45 baud, 5 bits", {}, -7.0},
       {"0 dB 37.5 baud, 16 bits, reversed", {375, 16, false, true}, 0.0},
       {"3 dB 300 baud, 8 bits, polarity", {3000, 8, true}, 3.0},
+      // The filters are retuned on the way.
+      {"-3 dB 45.45 baud, 5 bits, 60 Hz off", {455, 5, false, false, 60.0}, -3.0},
   };
   for (const Case& c : cases) {
     const auto codes = RandomCodes(120, 31);
@@ -372,6 +374,7 @@ TEST(WeakDemod, FeedingInBlocksMatchesSampleBySample) {
     reference->Flush();
     const std::vector<unsigned> want = g_received;
     ASSERT_GE(want.size(), codes.size() / 2) << c.what;
+    EXPECT_NEAR(reference->TuningOffset(), c.k.offsetHz, 2.5) << c.what;
 
     for (const auto& schedule : kSchedules) {
       const std::string where =
