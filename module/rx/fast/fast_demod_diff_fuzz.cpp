@@ -9,13 +9,14 @@
 //   3     data bits: bit 7 clear picks 5, 7, 8 or 16 by bits 0-1, else the
 //         byte itself as a signed count
 //   4     bit 0 polarity, 1 reverse, 2 settings change half way, 3 history
-//         index from byte 8, 4 the samples repeated four times, 5 long
+//         index from byte 8, 4 the samples repeated up to four times, 5 long
 //         blocks shared out over a pool of three threads
 //   5     gain: bit 7 attenuate, bits 0-4 the shift (at most 16)
 //   6     kernel set
 //   7     block sizes
 //   8     history index (0-159) when bit 3 of byte 4 is set
 //   9-11  the half-way settings: baud, data bits and flags as bytes 0, 3, 4
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -81,11 +82,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int shift = (h[5] & 0x1F) > 16 ? 16 : h[5] & 0x1F;
   const rxfast::FastKernels& kernels = Kernels(h[6]);
 
-  std::vector<int16_t> samples((size - kHeader) / 2);
+  // The reference engine is the slow side: a run feeds it at most
+  // kMaxSamples, so that runs stay quick and the corpus grows in kinds of
+  // input, not in length (a few frames cover every state of the bit clock).
+  constexpr size_t kMaxSamples = 6144;
+  std::vector<int16_t> samples(std::min((size - kHeader) / 2, kMaxSamples));
   std::memcpy(samples.data(), data + kHeader, samples.size() * sizeof(int16_t));
   if (flags & 0x10) {
     const size_t n = samples.size();
-    for (int r = 1; r < 4; ++r)
+    for (int r = 1; r < 4 && samples.size() + n <= kMaxSamples; ++r)
       samples.insert(samples.end(), samples.begin(), samples.begin() + static_cast<long>(n));
   }
 

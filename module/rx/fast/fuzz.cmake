@@ -23,7 +23,8 @@ qz_add_fuzzer(NAME fast_demod_diff_fuzz SEEDS ${rx_fast_seeds}
   SOURCES ${fast_dir}/fast_demod_diff_fuzz.cpp ${fast_dir}/fast_demod.cpp
           ${fast_dir}/fast_demod_pool.cpp ${fast_dir}/fast_kernels.cpp
           ${fast_dir}/fast_kernels_scalar.cpp ${fast_dir}/fast_kernels_sse2.cpp
-          ${fast_dir}/fast_kernels_avx2.cpp ${engine_dir}/demod.cpp ${PROJECT_SOURCE_DIR}/module/speed/speed.cpp
+          ${fast_dir}/fast_kernels_avx2.cpp ${fast_dir}/fast_kernels_avx512.cpp
+          ${fast_dir}/fast_kernels_avx512vnni.cpp ${engine_dir}/demod.cpp ${PROJECT_SOURCE_DIR}/module/speed/speed.cpp
           ${PROJECT_SOURCE_DIR}/platform/cpu/cpu.cpp
   FOLDERS module/rx/fast module/rx/engine module/rx/decoder module/speed platform/cpu)
 # The sample history is the receive path's, staged on its own as the build does.
@@ -35,4 +36,5 @@ add_dependencies(fast_demod_diff_fuzz fast_demod_seeds)
 # time and find nothing: those loops have fixed bounds.
 set_source_files_properties(${engine_dir}/demod.cpp ${fast_dir}/fast_kernels_scalar.cpp
                             ${fast_dir}/fast_kernels_sse2.cpp ${fast_dir}/fast_kernels_avx2.cpp
-                            PROPERTIES COMPILE_OPTIONS "-fno-sanitize-coverage=trace-cmp")
+                            ${fast_dir}/fast_kernels_avx512.cpp
+                            ${fast_dir}/fast_kernels_avx512vnni.cpp PROPERTIES COMPILE_OPTIONS "-fno-sanitize-coverage=trace-cmp")
