@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -198,19 +199,43 @@ TEST_F(LiveAudioTest, CtrlCEndsItWithSuccess) {
   EXPECT_EQ(Err("listen"), "");
 }
 
-// Run on its own: it stops the server.
-TEST_F(LiveAudioTest, ServerGoingAwayEndsListen) {
-  ChildProcess listen({Bench(), "listen"}, Streams("listen"));
-  ASSERT_TRUE(WaitForRecorder()) << Err("listen");
+// Each run on its own: they stop the server.
+void KillServer() {
   const char* server = std::getenv("QZ_SOUND_SERVER_PID");
   ASSERT_NE(server, nullptr);
   kill(static_cast<pid_t>(std::atoi(server)), SIGKILL);
-  EXPECT_EQ(listen.Wait(6s), 1) << Err("listen");
-  const std::string err = Err("listen");
-  EXPECT_TRUE(Contains(err, "the audio device stopped") ||
-              Contains(err, "the audio device delivered no audio"))
-      << err;
+}
+
+// The bench ends with a message and exit status 1; returns its stderr.
+std::string ExpectDeviceGone(ChildProcess& bench, const std::function<std::string()>& err) {
+  EXPECT_EQ(bench.Wait(8s), 1);
+  const std::string text = err();
+  EXPECT_TRUE(Contains(text, "the audio device stopped") ||
+              Contains(text, "the audio device delivered no audio"))
+      << text;
+  return text;
+}
+
+TEST_F(LiveAudioTest, ServerGoingAwayEndsListen) {
+  ChildProcess listen({Bench(), "listen"}, Streams("listen"));
+  ASSERT_TRUE(WaitForRecorder()) << Err("listen");
+  KillServer();
+  const std::string err = ExpectDeviceGone(listen, [this] { return Err("listen"); });
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+TEST_F(LiveAudioTest, ServerGoingAwayEndsSend) {
+  ChildProcess send({Bench(), "send", kText}, Streams("send"));
+  // Once the bench plays into the server.
+  const auto until = std::chrono::steady_clock::now() + 5s;
+  while (std::chrono::steady_clock::now() < until) {
+    RunChild({"pactl", "list", "short", "sink-inputs"}, Streams("pactl"), 5s);
+    if (!Out("pactl").empty()) break;
+    std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_FALSE(Out("pactl").empty()) << Err("send");
+  KillServer();
+  ExpectDeviceGone(send, [this] { return Err("send"); });
 }
 
 }  // namespace
