@@ -170,8 +170,13 @@ void BM_Stage(benchmark::State& state, const rxfast::FastKernels& kernels, int s
   for (size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<int16_t>(in[i] >> 6);
   std::vector<int16_t> out(kChunk + 64);
   std::vector<uint64_t> bits(kChunk / 64);
+  // Stage 3: the band-pass on the same audio at half its level, which the
+  // vector kernels filter folded.
+  std::vector<int16_t> half(in.size());
+  for (size_t i = 0; i < in.size(); ++i) half[i] = static_cast<int16_t>(in[i] / 2);
   for (auto _ : state) {
     if (stage == 0) kernels.bandPassLimit(in.data(), kChunk, out.data());
+    if (stage == 3) kernels.bandPassLimit(half.data(), kChunk, out.data());
     if (stage == 1) kernels.toneEnergy(tone.data(), kChunk, out.data());
     if (stage == 2) kernels.lowPassLevels(tone.data(), kChunk, kPolarity, bits.data());
     benchmark::ClobberMemory();
@@ -202,8 +207,8 @@ void Register() {
     benchmark::RegisterBenchmark((std::string("Fast/") + k->name).c_str(), BM_Fast, std::cref(*k))
         ->DenseRange(0, 2)
         ->Unit(benchmark::kMillisecond);
-    const char* stages[] = {"BandPass", "ToneEnergy", "LowPass"};
-    for (int s = 0; s < 3; ++s) {
+    const char* stages[] = {"BandPass", "ToneEnergy", "LowPass", "BandPassHalfLevel"};
+    for (int s = 0; s < 4; ++s) {
       benchmark::RegisterBenchmark((std::string(stages[s]) + "/" + k->name).c_str(), BM_Stage,
                                    std::cref(*k), s);
     }

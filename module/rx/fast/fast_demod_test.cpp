@@ -437,38 +437,47 @@ TEST(FastKernels, VectorKernelsEqualScalar) {
   std::vector<int16_t> in(rxfast::kBandPassHistory + kMax + rxfast::kKernelSlack);
   std::vector<int16_t> tone(rxfast::kToneHistory + kMax + rxfast::kKernelSlack);
   std::vector<int16_t> det(rxfast::kLowPassHistory + kMax + rxfast::kKernelSlack);
+  // Band-pass inputs over the full range, and within half of it (the most
+  // a folded band-pass may add), with the extremes of each.
+  struct Range {
+    int16_t low, high;
+  };
   for (const FastKernels* kernels : sets) {
-    for (int32_t n : {1, 2, 15, 16, 17, 31, 32, 33, 63, 64, 65, 100, 1000, kMax}) {
-      SCOPED_TRACE(std::string(kernels->name) + ", n = " + std::to_string(n));
-      // Full-scale, extreme and small inputs in turn.
-      for (int16_t& v : in) {
-        const unsigned r = rng() % 4;
-        v = r == 0 ? int16_t{-32768} : r == 1 ? int16_t{32767} : static_cast<int16_t>(rng());
+    for (int32_t n : {1, 2, 15, 16, 17, 31, 32, 33, 63, 64, 65, 100, 1000, kMax})
+      for (const Range range : {Range{-32768, 32767}, Range{-16384, 16383}}) {
+        SCOPED_TRACE(std::string(kernels->name) + ", n = " + std::to_string(n) + ", inputs to " +
+                     std::to_string(range.high));
+        const auto span = static_cast<unsigned>(range.high - range.low + 1);
+        for (int16_t& v : in) {
+          const unsigned r = rng() % 4;
+          v = r == 0   ? range.low
+              : r == 1 ? range.high
+                       : static_cast<int16_t>(range.low + static_cast<int32_t>(rng() % span));
+        }
+        for (int16_t& v : tone) v = static_cast<int16_t>(static_cast<int32_t>(rng() % 1025) - 512);
+        for (int16_t& v : det) v = static_cast<int16_t>(rng());
+
+        std::vector<int16_t> want(static_cast<size_t>(n) + rxfast::kKernelGroup);
+        std::vector<int16_t> got(want.size());
+        scalar.bandPassLimit(in.data(), n, want.data());
+        kernels->bandPassLimit(in.data(), n, got.data());
+        EXPECT_TRUE(std::equal(want.begin(), want.begin() + n, got.begin())) << "band-pass";
+
+        scalar.toneEnergy(tone.data(), n, want.data());
+        kernels->toneEnergy(tone.data(), n, got.data());
+        EXPECT_TRUE(std::equal(want.begin(), want.begin() + n, got.begin())) << "tone energy";
+
+        for (bool polarity : {false, true}) {
+          std::vector<uint64_t> wantBits(kMax / 64 + 1, 0x5555);
+          std::vector<uint64_t> gotBits(wantBits.size(), 0xAAAA);
+          scalar.lowPassLevels(det.data(), n, polarity, wantBits.data());
+          kernels->lowPassLevels(det.data(), n, polarity, gotBits.data());
+          const size_t words = static_cast<size_t>((n + 63) / 64);
+          EXPECT_TRUE(std::equal(wantBits.begin(), wantBits.begin() + static_cast<long>(words),
+                                 gotBits.begin()))
+              << "levels, polarity " << polarity;
+        }
       }
-      for (int16_t& v : tone) v = static_cast<int16_t>(static_cast<int32_t>(rng() % 1025) - 512);
-      for (int16_t& v : det) v = static_cast<int16_t>(rng());
-
-      std::vector<int16_t> want(static_cast<size_t>(n) + rxfast::kKernelGroup);
-      std::vector<int16_t> got(want.size());
-      scalar.bandPassLimit(in.data(), n, want.data());
-      kernels->bandPassLimit(in.data(), n, got.data());
-      EXPECT_TRUE(std::equal(want.begin(), want.begin() + n, got.begin())) << "band-pass";
-
-      scalar.toneEnergy(tone.data(), n, want.data());
-      kernels->toneEnergy(tone.data(), n, got.data());
-      EXPECT_TRUE(std::equal(want.begin(), want.begin() + n, got.begin())) << "tone energy";
-
-      for (bool polarity : {false, true}) {
-        std::vector<uint64_t> wantBits(kMax / 64 + 1, 0x5555);
-        std::vector<uint64_t> gotBits(wantBits.size(), 0xAAAA);
-        scalar.lowPassLevels(det.data(), n, polarity, wantBits.data());
-        kernels->lowPassLevels(det.data(), n, polarity, gotBits.data());
-        const size_t words = static_cast<size_t>((n + 63) / 64);
-        EXPECT_TRUE(std::equal(wantBits.begin(), wantBits.begin() + static_cast<long>(words),
-                               gotBits.begin()))
-            << "levels, polarity " << polarity;
-      }
-    }
   }
 }
 #endif

@@ -67,6 +67,17 @@ inline constexpr auto kBandPassOdd = Pairs(rxtables::kInputBandPass, -1);
 inline constexpr auto kLowPassEven = Pairs(rxtables::kPostLowPass, 0);
 inline constexpr auto kLowPassOdd = Pairs(rxtables::kPostLowPass, -1);
 
+// The band-pass folded on its symmetry where its inputs allow (see
+// BandPassFolded): 36 folds for even outputs, 37 for odd ones, and the taps
+// around the centre 73.
+static_assert(Symmetric(rxtables::kInputBandPass));
+inline constexpr int32_t kBandPassFolds = 36;
+static_assert(2 * (2 * kBandPassFolds + 1) == kBandPassHistory);
+inline constexpr int32_t kBandPassEvenCentre =
+    PackPair(rxtables::kInputBandPass[72], rxtables::kInputBandPass[73]);
+inline constexpr int32_t kBandPassEvenAfter = PackPair(rxtables::kInputBandPass[72], 0);
+inline constexpr int32_t kBandPassOddCentre = PackPair(rxtables::kInputBandPass[73], 0);
+
 // The tone filters, folded on their symmetry (121 taps, centre 60): an input
 // and its mirror share a coefficient, so they are added before the multiply.
 // An even output adds the input pair at 2p, 2p + 1 to its mirror at

@@ -17,6 +17,7 @@ namespace {
 struct Avx2 {
   using V = __m256i;
   static constexpr int32_t kOut = 16;
+  static constexpr bool kFoldBandPass = true;
 
   QZ_KERNEL_TARGET static V Zero() { return _mm256_setzero_si256(); }
   QZ_KERNEL_TARGET static V Load(const int16_t* p) {

@@ -15,6 +15,7 @@ namespace {
 struct Sse2 {
   using V = __m128i;
   static constexpr int32_t kOut = 8;
+  static constexpr bool kFoldBandPass = true;
 
   static V Zero() { return _mm_setzero_si128(); }
   static V Load(const int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
