@@ -208,7 +208,7 @@ void KillServer() {
 
 // The bench ends with a message and exit status 1; returns its stderr.
 std::string ExpectDeviceGone(ChildProcess& bench, const std::function<std::string()>& err) {
-  EXPECT_EQ(bench.Wait(8s), 1);
+  EXPECT_EQ(bench.Wait(12s), 1);
   const std::string text = err();
   EXPECT_TRUE(Contains(text, "the audio device stopped") ||
               Contains(text, "the audio device delivered no audio"))

@@ -2,7 +2,8 @@
 // private sound server (the program runs under testing/with_sound_server.sh)
 // with the built RTTY module: the text appears as it is played, the
 // tuning display shows the two tones on its markers, the job's rules hold
-// and Close stops listening first. With QZ_SCREENSHOT=file.png set it saves
+// and Close stops listening first; Send plays into the sink and Close ends
+// it too. With QZ_SCREENSHOT=file.png set it saves
 // a picture of the window as it listened.
 #include <gtest/gtest.h>
 #include <QAbstractButton>
@@ -11,6 +12,7 @@
 #include <QPixmap>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 #include <algorithm>
 #include <map>
 #include <set>
@@ -112,6 +114,40 @@ TEST(BenchListen, DecodesTheSinkWithTheTonesOnTheMarkersAndCloseStopsIt) {
   EXPECT_FALSE(dlg.listening());
   EXPECT_EQ(dlg.result(), ui::kIdCancel);
   EXPECT_EQ(GetProfileString(kSetupSection, "InputDevice", "(missing)"), "");
+  EXPECT_TRUE(messages.all.empty()) << ::testing::PrintToString(messages.Texts());
+}
+
+TEST(BenchListen, SendPlaysIntoTheSinkAndCloseEndsIt) {
+  if (qztest::NullSink().empty()) GTEST_SKIP() << "run under testing/with_sound_server.sh";
+  qztest::ScopedRegistryDir registry;
+  qzbenchtest::TempDir scratch;
+  RecordedMessages messages;
+  CBenchDlg dlg(qztest::BinDir(), messages);
+  ASSERT_TRUE(dlg.Initialise());
+  dlg.show();
+  dlg.RichText(kEncodeText)->setPlainText(QString::fromStdString(qztest::kLiveText));
+
+  // While the text plays: the bench is a client of the server, the controls
+  // that would start another job are disabled; then Close.
+  bool playing = false;
+  bool othersDisabled = true;
+  QTimer::singleShot(1000, &dlg, [&] {
+    qztest::ChildProcess::Options o;
+    o.outFile = scratch.File("pactl.out");
+    qztest::RunChild({"pactl", "list", "short", "sink-inputs"}, o, 5s);
+    playing = !qzbenchtest::ReadBytes(o.outFile).empty();
+    for (int id : {kEncodeButton, kSendButton, kDecodeButton, kListenButton, kModuleList}) {
+      othersDisabled = othersDisabled && !dlg.Control(id)->isEnabled();
+    }
+    dlg.Command(ui::kIdCancel);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  dlg.Command(kSendButton);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);  // the whole signal takes 17 s
+  EXPECT_TRUE(playing);
+  EXPECT_TRUE(othersDisabled);
+  EXPECT_FALSE(dlg.jobRunning());
+  EXPECT_EQ(dlg.result(), ui::kIdCancel);
   EXPECT_TRUE(messages.all.empty()) << ::testing::PrintToString(messages.Texts());
 }
 

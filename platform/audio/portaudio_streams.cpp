@@ -25,6 +25,8 @@ using Clock = std::chrono::steady_clock;
 
 // A device that moves no samples for this long is taken to be gone.
 constexpr std::chrono::seconds kStallLimit{3};
+// Closing a stream takes up to a second when all is well.
+constexpr std::chrono::seconds kCloseLimit{3};
 // The ring holds this much audio at the device's rate.
 constexpr double kRingSeconds = 2.0;
 // Latency asked of the device: enough to ride out a busy machine, well
@@ -71,7 +73,7 @@ std::atomic<bool> abandoned{false};
 
 // The sound library's handle of one stream. Closing it stops the stream
 // first; the library can hang in that when the device has died (its stream
-// thread spins on the failure), so after a second the closing is left to a
+// thread spins on the failure), so after kCloseLimit the closing is left to a
 // thread of its own, which keeps `owner` (the callback's data) alive, and
 // the library is not shut down at the end.
 class PortAudioStream {
@@ -90,7 +92,7 @@ class PortAudioStream {
       Pa_CloseStream(stream);
       closed->set_value();
     }).detach();
-    if (done.wait_for(std::chrono::seconds(1)) != std::future_status::ready) abandoned.store(true);
+    if (done.wait_for(kCloseLimit) != std::future_status::ready) abandoned.store(true);
   }
 
   PaStream* stream_ = nullptr;
