@@ -194,7 +194,7 @@ void Register() {
   // Block lengths around the shortest one the module shares out.
   for (int n : {1, 8}) {
     benchmark::RegisterBenchmark(("PooledLength/" + std::to_string(n)).c_str(), BM_Pooled, n)
-        ->ArgsProduct({{1}, {512, 768, 1024, 2048, 4096}})
+        ->ArgsProduct({{1}, {8000, 16383, 16384, 32768, 65536}})
         ->UseRealTime()
         ->Unit(benchmark::kMicrosecond);
   }

@@ -49,16 +49,18 @@
  *                    run up to 11 worker threads of its own (one fewer than
  *                    the cores the process may run on, at most 12 in all with
  *                    the caller), started by the first call that feeds at
- *                    least 768 samples on a machine with more than one core.
+ *                    least 16384 samples on a machine with more than one
+ *                    core (shorter calls are decoded on the calling thread
+ *                    alone: waking a thread would cost more than it saves).
  *                    A call wakes only as many of them as its block has
  *                    work for (about one per 4096 samples). They touch the
  *                    call's buffers only until it returns; a worker with
  *                    nothing to do sleeps at once (no spinning, no CPU
  *                    time) until a later call wakes it, and all are ended
- *                    and joined when the library is unloaded. A host that breaks serialisation
- *                    with two decode calls at once is not left hanging: the
- *                    call that comes second returns 0 at once and feeds
- *                    nothing.
+ *                    and joined when the library is unloaded. A host that
+ *                    breaks serialisation with two decode calls at once is
+ *                    not left hanging: the call that comes second returns 0
+ *                    at once and feeds nothing.
  */
 #ifndef QZMODE_H
 #define QZMODE_H

@@ -75,7 +75,7 @@ class DecodePool {
   const Buffers& LastPiece(int32_t& lastChunk) const;
 
  private:
-  static constexpr int32_t kMinBlock = 768;
+  static constexpr int32_t kMinBlock = 16384;
   struct Worker;
   struct Piece;
   // Takes up the next piece of job `generation` that nobody has yet.

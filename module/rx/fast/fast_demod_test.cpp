@@ -389,9 +389,9 @@ TEST(FastDemodPool, EverySettingAndBlockLength) {
         for (bool reverse : {false, true}) {
           const Settings s{kBauds[setting++ % kBauds.size()], bits, polarity, reverse};
           SCOPED_TRACE(std::to_string(participants) + " participants, " + Describe(s));
-          // About 19000 samples each of clean and noisy frames: every block
+          // About 48000 samples each of clean and noisy frames: every block
           // length comes once.
-          const int frames = 1 + 19000 * s.baud / (80000 * (bits + 2));
+          const int frames = 1 + 48000 * s.baud / (80000 * (bits + 2));
           std::vector<int16_t> audio = Signal(s, frames, 1.0, 0.0, seed++);
           const std::vector<int16_t> noisy = Signal(s, frames, 0.3, 9000.0, seed++);
           audio.insert(audio.end(), noisy.begin(), noisy.end());
