@@ -135,7 +135,7 @@ TEST(RxModuleThreads, LoadDecodeUnloadRepeatedly) {
   qztest::ScopedRegistryDir registry;
   const std::u16string sent = u"THREADS JOINED AT UNLOAD 1234";
   const size_t before = Threads();
-  for (size_t block : {8000u, 100000u, 30000u, 8000u}) {
+  for (size_t block : {20000u, 100000u, 30000u, 20000u}) {
     SCOPED_TRACE("blocks of " + std::to_string(block));
     {
       qztest::LoadedModule module;
