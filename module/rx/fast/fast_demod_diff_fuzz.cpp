@@ -87,7 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // input, not in length (a few frames cover every state of the bit clock).
   constexpr size_t kMaxSamples = 6144;
   std::vector<int16_t> samples(std::min((size - kHeader) / 2, kMaxSamples));
-  std::memcpy(samples.data(), data + kHeader, samples.size() * sizeof(int16_t));
+  if (!samples.empty()) {  // an empty vector's data() may be null
+    std::memcpy(samples.data(), data + kHeader, samples.size() * sizeof(int16_t));
+  }
   if (flags & 0x10) {
     const size_t n = samples.size();
     for (int r = 1; r < 4 && samples.size() + n <= kMaxSamples; ++r)
