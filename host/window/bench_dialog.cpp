@@ -357,6 +357,15 @@ std::optional<audio::Device> CBenchDlg::ChosenDevice(int listId, audio::Directio
   std::string error;
   const std::string name = List(listId)->currentData().toString().toStdString();
   std::optional<audio::Device> device = audio_->Find(name, direction, &error);
+  if (!device) {
+    // The sound library lists the devices of its start: a server or card
+    // that came later is found by starting it again (no stream is open here).
+    const std::string input = List(kInputDeviceList)->currentData().toString().toStdString();
+    const std::string output = List(kOutputDeviceList)->currentData().toString().toStdString();
+    audio_.reset();
+    FillDeviceLists(input, output);
+    if (audio_) device = audio_->Find(name, direction, &error);
+  }
   if (!device) messages_.Show(error, MessageIcon::Warning);
   return device;
 }

@@ -117,6 +117,26 @@ TEST(BenchListen, DecodesTheSinkWithTheTonesOnTheMarkersAndCloseStopsIt) {
   EXPECT_TRUE(messages.all.empty()) << ::testing::PrintToString(messages.Texts());
 }
 
+TEST(BenchListen, ServerThatStartsAfterTheWindowIsFound) {
+  if (qztest::NullSink().empty()) GTEST_SKIP() << "run under testing/with_sound_server.sh";
+  qztest::ScopedRegistryDir registry;
+  RecordedMessages messages;
+  CBenchDlg dlg(qztest::BinDir(), messages);
+  // The window opens while no server answers...
+  const std::string server = std::getenv("PULSE_SERVER") ? std::getenv("PULSE_SERVER") : "";
+  setenv("PULSE_SERVER", "unix:/nonexistent", 1);
+  ASSERT_TRUE(dlg.Initialise());
+  EXPECT_EQ(dlg.List(kInputDeviceList)->count(), 1);  // only Default
+  // ...and Listen finds the one that answers now.
+  unsetenv("PULSE_SERVER");
+  dlg.Command(kListenButton);
+  EXPECT_TRUE(dlg.listening()) << ::testing::PrintToString(messages.Texts());
+  EXPECT_GT(dlg.List(kInputDeviceList)->count(), 1);
+  dlg.Command(kListenButton);
+  EXPECT_FALSE(dlg.listening());
+  if (!server.empty()) setenv("PULSE_SERVER", server.c_str(), 1);
+}
+
 TEST(BenchListen, SendPlaysIntoTheSinkAndCloseEndsIt) {
   if (qztest::NullSink().empty()) GTEST_SKIP() << "run under testing/with_sound_server.sh";
   qztest::ScopedRegistryDir registry;
