@@ -8,8 +8,13 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-install(TARGETS qzbench qzbench-window qzreg RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS QZ_RTTY QZ_RTTY_windows LIBRARY DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(WIN32)
+  # qzbench.exe holds its window and QZ_RTTY.dll its own; reg.exe is qzreg.
+  install(TARGETS qzbench QZ_RTTY RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+else()
+  install(TARGETS qzbench qzbench-window qzreg RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS QZ_RTTY QZ_RTTY_windows LIBRARY DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 install(FILES ${PROJECT_SOURCE_DIR}/module/interface/qzmode.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 

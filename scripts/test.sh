@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Runs the whole suite: the normal build, the release build, the same tests
-# under AddressSanitizer and UndefinedBehaviorSanitizer, then each fuzz target
-# for a bounded time. Each build's tests include installing it and building an
+# Runs the whole suite: the normal build, the release build, the Windows
+# builds under Wine, the same tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer, then each fuzz target for a bounded time. Each build's tests include installing it and building an
 # outside module against the installed tree.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,6 +15,12 @@ ctest --test-dir build --output-on-failure -j "$(nproc)"
 echo "== build and test the release build (warnings as errors here too)"
 scripts/build.sh build-release --preset=release -DQZ_WERROR=ON
 ctest --test-dir build-release --output-on-failure -j "$(nproc)"
+
+echo "== Windows: cross-build, then test under Wine (x86-64 and i686)"
+scripts/build-windows.sh win64 win32
+for target in win64 win32; do
+  ctest --test-dir "build-$target" --output-on-failure -j "$(nproc)"
+done
 
 echo "== build and test with ASan+UBSan"
 scripts/build.sh build-asan --preset=asan

@@ -1,7 +1,12 @@
 // Test helpers: load the built module as a host does, in a private registry.
+// On Windows (under Wine) the module is QZ_RTTY.dll and the registry is the
+// test run's own prefix.
 #ifndef QZ_TESTING_LOADED_MODULE_H
 #define QZ_TESTING_LOADED_MODULE_H
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -21,7 +26,11 @@ inline std::string BinDir() {
 }
 
 inline std::string ModulePath() {
+#if defined(_WIN32)
+  return BinDir() + "/QZ_RTTY.dll";
+#else
   return BinDir() + "/QZ_RTTY.so";
+#endif
 }
 
 // The module's windows library, which it loads from its own directory.
@@ -34,6 +43,27 @@ inline bool IsLoaded(const std::string& path) {
   return qz::modules::IsLoaded(path);
 }
 
+#if defined(_WIN32)
+// A path for the W functions, with backslashes (the test paths are ASCII).
+inline std::wstring WidePath(const std::string& path) {
+  std::wstring wide(path.begin(), path.end());
+  for (wchar_t& c : wide) {
+    if (c == L'/') c = L'\\';
+  }
+  return wide;
+}
+
+// The vendor key, empty for the lifetime of the object; the tests of a run
+// take turns on the prefix's registry.
+class ScopedRegistryDir {
+ public:
+  ScopedRegistryDir() { Clear(); }
+  ~ScopedRegistryDir() { Clear(); }
+
+ private:
+  static void Clear() { RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Korvalin"); }
+};
+#else
 // A fresh, empty registry directory for the lifetime of the object.
 class ScopedRegistryDir {
  public:
@@ -60,6 +90,7 @@ class ScopedRegistryDir {
   std::string path_, old_;
   bool had_old_ = false;
 };
+#endif
 
 // The module loaded as a host loads it; unloaded again on destruction.
 class LoadedModule {

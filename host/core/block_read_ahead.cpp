@@ -5,6 +5,8 @@
 #include <limits>
 #include <system_error>
 
+#include "platform/sync/address_wait.h"
+
 namespace qz::bench {
 
 BlockReadAhead::BlockReadAhead(std::FILE* file, uint32_t size, int blockBytes)
@@ -23,7 +25,7 @@ BlockReadAhead::~BlockReadAhead() {
   if (!reader_.joinable()) return;
   stop_.store(true);
   taken_.store(std::numeric_limits<uint64_t>::max());
-  taken_.notify_one();
+  qz::sync::WakeOne(taken_);
   reader_.join();
 }
 
@@ -43,13 +45,13 @@ void BlockReadAhead::Read() {
     // Slot i is free once block i - kSlots is given back.
     for (uint64_t t;
          i - (t = taken_.load()) >= kSlots && t != std::numeric_limits<uint64_t>::max();) {
-      taken_.wait(t);
+      qz::sync::WaitWhileEqual(taken_, t);
     }
     if (stop_.load()) return;
     const size_t got = ReadBlock(Slot(i));
     counts_[i % kSlots] = got;
     filled_.store(i + 1);
-    filled_.notify_one();
+    qz::sync::WakeOne(filled_);
     if (got == 0) return;  // the block that says the reads have ended
   }
 }
@@ -67,8 +69,8 @@ const uint8_t* BlockReadAhead::Next(size_t* count) {
   // block.
   taken_.store(handedOut_);
   const bool mustWait = filled_.load() <= handedOut_;
-  if (mustWait || handedOut_ % (kSlots / 2) == 0) taken_.notify_one();
-  for (uint64_t f; (f = filled_.load()) <= handedOut_;) filled_.wait(f);
+  if (mustWait || handedOut_ % (kSlots / 2) == 0) qz::sync::WakeOne(taken_);
+  for (uint64_t f; (f = filled_.load()) <= handedOut_;) qz::sync::WaitWhileEqual(filled_, f);
   const uint64_t index = handedOut_++;
   *count = counts_[index % kSlots];
   if (*count == 0) ended_ = true;

@@ -307,7 +307,7 @@ int Decode(BoundModule& module, const Options& o, std::FILE* out, std::FILE* err
 }  // namespace
 
 std::string UsageText() {
-  return R"(Usage:
+  return std::string(R"(Usage:
   qzbench                     open the test bench window
   qzbench modules [--module-dir DIR]
                               list the mode modules: display name and file
@@ -336,7 +336,8 @@ Options:
   --module NAME      the module whose display name begins with NAME (case is
                      ignored); without it the module chosen last in the window,
                      else the first module in alphabetical order
-  --module-dir DIR   where to look for mode modules (*.so); default: the
+  --module-dir DIR   where to look for mode modules (*)") +
+         modules::kModuleSuffix + R"(); default: the
                      current directory
   -o FILE.wav        the WAV file to write; an existing file is replaced
   --device NAME|INDEX

@@ -64,14 +64,17 @@ extern "C" QZ_EXPORT double QZ_CALL GetQZInternalFrequency(void) {
   return 8000.0;
 }
 
+extern "C" QZ_EXPORT int QZ_CALL DoQZCommand(unsigned command) {
+  return g_module.Command(command);
+}
+
+// The two window exports. On Windows the windows are the DLL's own, and so
+// are these exports (module/ui/win32/window_exports_win32.cpp).
+#if !defined(_WIN32)
 extern "C" QZ_EXPORT void* QZ_CALL GetQZToolbar(void* parent, unsigned style, unsigned id) {
   if (!parent) return nullptr;
   const QzWindowFunctions* windows = g_module.Windows().Functions(ModuleWindowServices());
   return windows ? windows->makeToolbar(parent, style, id) : nullptr;
-}
-
-extern "C" QZ_EXPORT int QZ_CALL DoQZCommand(unsigned command) {
-  return g_module.Command(command);
 }
 
 extern "C" QZ_EXPORT int QZ_CALL InvokeQZSetup(void* parent) {
@@ -80,6 +83,7 @@ extern "C" QZ_EXPORT int QZ_CALL InvokeQZSetup(void* parent) {
   const QzWindowFunctions* windows = g_module.Windows().Functions(ModuleWindowServices());
   return windows ? windows->runSetup(parent) : 2;
 }
+#endif
 
 extern "C" QZ_EXPORT int QZ_CALL SaveQZUserData(const uint8_t* data, unsigned size) {
   try {

@@ -10,9 +10,14 @@
 
 #include "module/interface/qzmode.h"
 #include "testing/loaded_module.h"
+#if !defined(_WIN32)
 #include "testing/needed_libraries.h"
+#endif
 
 namespace {
+
+// The DLL's export and import tables are read by dll_tables_test.sh.
+#if !defined(_WIN32)
 
 std::set<std::string> DynamicExports(const std::string& path) {
   std::set<std::string> names;
@@ -66,6 +71,7 @@ TEST(ModuleExports, NeedsNoQtLibrary) {
   ASSERT_FALSE(needed.empty()) << "readelf found no entries";
   for (const std::string& name : needed) EXPECT_EQ(name.find("Qt"), std::string::npos) << name;
 }
+#endif
 
 TEST(ModuleExports, GetQZSetupRefusesMissingOrShortRecords) {
   qztest::LoadedModule module;  // freshly loaded: no InitQZMode

@@ -123,9 +123,15 @@ TEST_F(RxModule, NarrowTwinGivesTheSameCharacters) {
 }
 
 // The threads in this process.
+// (Not counted on Windows, where the module starts none and the system's own
+// threads come and go.)
 size_t Threads() {
+#if defined(_WIN32)
+  return 0;
+#else
   return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
                                            std::filesystem::directory_iterator{}));
+#endif
 }
 
 // Long blocks are filtered on worker threads that the module starts on the
@@ -143,9 +149,11 @@ TEST(RxModuleThreads, LoadDecodeUnloadRepeatedly) {
       const Jobs jobs(module);
       jobs.init(8000.0);
       EXPECT_EQ(jobs.Decode(jobs.Encode(sent), block), sent);
+#if !defined(_WIN32)                     // on Windows the module filters on the caller's thread
       if (qz::cpu::UsableCores() > 1) {  // the decode pool starts workers
         EXPECT_GT(Threads(), before);
       }
+#endif
     }
     // Gone, and its threads with it.
     EXPECT_FALSE(qztest::IsLoaded(qztest::ModulePath()));

@@ -1,9 +1,10 @@
 // Shared libraries loaded at run time: listing the candidates in a directory,
 // loading, binding and unloading one of them, and what the process has
 // loaded already. Every library is opened by an explicit path (never a search
-// of the loader's path) with RTLD_NOW | RTLD_LOCAL, because every mode module
-// exports the same names. None of these calls leaves a loader error behind
-// for the host.
+// of the loader's path), on Linux with RTLD_NOW | RTLD_LOCAL, because every
+// mode module exports the same names. None of these calls leaves a loader
+// error behind for the host. On Windows (shared_library_win32.cpp) paths
+// take either slash.
 #ifndef QZ_PLATFORM_MODULES_SHARED_LIBRARY_H
 #define QZ_PLATFORM_MODULES_SHARED_LIBRARY_H
 
@@ -14,11 +15,16 @@
 namespace qz::modules {
 
 // The platform's file-name suffix of a loadable module.
+#if defined(_WIN32)
+inline constexpr const char* kModuleSuffix = ".dll";
+#else
 inline constexpr const char* kModuleSuffix = ".so";
+#endif
 
-// Names (no directory part) of the entries of `dir` that end in kModuleSuffix,
-// in the order the directory listing gives them. An unreadable directory
-// gives an empty list and, when `error` is given, "dir : reason".
+// Names (no directory part) of the entries of `dir` that end in kModuleSuffix
+// (on Windows in any case, as the file system compares names), in the order the directory listing
+// gives them. An unreadable directory gives an empty list and, when `error` is given, "dir :
+// reason".
 std::vector<std::string> ListModuleFiles(const std::string& dir, std::string* error = nullptr);
 
 // The path that loads `name` from `dir` as a file: "dir/name", and "./name"

@@ -1,4 +1,7 @@
-// A file-backed registry: two hives (user.reg, system.reg) of keys and typed
+// The settings registry. On Windows this is the system's registry
+// (registry_win32.cpp); elsewhere it is file-backed.
+//
+// The file-backed registry: two hives (user.reg, system.reg) of keys and typed
 // values, stored in .reg export style in $QZ_REGISTRY_DIR or
 // ${XDG_CONFIG_HOME:-~/.config}/korvalin. Key and value names are
 // case-insensitive and case-preserving; every value keeps its type code and
@@ -98,7 +101,8 @@ class KeyHandle {
 };
 
 // Listing, for tools: names of the sub-keys (in case-insensitive order) and of
-// the values (in the order they were first written) of a key.
+// the values (in the order they were first written; on Windows in the
+// system's order) of a key.
 Status EnumSubKeys(Key* key, std::vector<std::string>* names);
 Status EnumValues(Key* key, std::vector<std::string>* names);
 

@@ -1,7 +1,11 @@
 #include "platform/text/text.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <locale.h>
 #include <wctype.h>
+#endif
 
 namespace qz::text {
 namespace {
@@ -51,12 +55,31 @@ char32_t NextCodePoint(std::u16string_view s, size_t* i) {
   return u;
 }
 
+#if defined(_WIN32)
+// The system's invariant linguistic case mapping of one code point (`flags`
+// is LCMAP_UPPERCASE or LCMAP_LOWERCASE): the plain mapping leaves letters
+// such as final sigma or the micro sign alone. The code point itself when
+// the mapping changes its length.
+char32_t MapCase(char32_t c, DWORD flags) {
+  std::u16string in;
+  AppendUtf16(in, c);
+  wchar_t out[2];
+  const int n = LCMapStringEx(LOCALE_NAME_INVARIANT, flags | LCMAP_LINGUISTIC_CASING,
+                              reinterpret_cast<const wchar_t*>(in.data()),
+                              static_cast<int>(in.size()), out, 2, nullptr, nullptr, 0);
+  if (n != static_cast<int>(in.size())) return c;
+  const std::u16string_view mapped(reinterpret_cast<const char16_t*>(out), static_cast<size_t>(n));
+  size_t i = 0;
+  return NextCodePoint(mapped, &i);
+}
+#else
 // The C library's Unicode case tables, independent of the user's locale.
 // Created once and kept for the life of the process.
 locale_t UnicodeLocale() {
   static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
   return locale;
 }
+#endif
 
 }  // namespace
 
@@ -123,12 +146,17 @@ char32_t FoldCase(char32_t c) {
   if (c < 0x80) return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
   // Turkic İ and ı have no simple folding; lower(upper()) would make them i.
   if (c == 0x130 || c == 0x131) return c;
+#if defined(_WIN32)
+  // Lower case of the upper case joins every case variant of a letter.
+  return MapCase(MapCase(c, LCMAP_UPPERCASE), LCMAP_LOWERCASE);
+#else
   const locale_t locale = UnicodeLocale();
   if (locale == static_cast<locale_t>(0)) return c;
   // Lower case of the upper case joins every case variant of a letter,
   // including those with no upper case of their own (ς, µ, ſ).
   const wint_t upper = towupper_l(static_cast<wint_t>(c), locale);
   return static_cast<char32_t>(towlower_l(upper, locale));
+#endif
 }
 
 int CompareIgnoringCase(std::u16string_view a, std::u16string_view b) {

@@ -156,6 +156,14 @@ void DecodePool::Work(Worker& self) {
 }
 
 DecodePool* LazyDecodePool::For(int32_t count) {
+#if defined(_WIN32)
+  // A DLL cannot join threads while the system unloads it (thread exit waits
+  // for the loader lock that the unload holds), and the module has no other
+  // moment to end them: on Windows every block is filtered on the caller's
+  // thread.
+  (void)count;
+  return nullptr;
+#endif
   if (count < DecodePool::MinBlock()) return nullptr;
   if (!tried_) {
     tried_ = true;
