@@ -42,6 +42,10 @@ case ${1:-} in
       cat "$log" >&2
       exit 1
     fi
+    # Windows outside a window manager's care: the display has none, and a
+    # closing window would wait two seconds for one to withdraw it.
+    "$QZ_WINE_LOADER" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f \
+      </dev/null >>"$log" 2>&1
     # Wine ends its own service processes soon after the last program exits,
     # and starts them anew for the next one, which then waits for them. A
     # program that idles for the run (half an hour at most, should stop never

@@ -285,6 +285,10 @@ void BenchDialogWin32::PlaceToolbar(HWND toolbar) {
   // the dialog's edges nor sizes itself from then on.
   SetWindowLongPtrW(toolbar, GWL_STYLE,
                     GetWindowLongPtrW(toolbar, GWL_STYLE) | CCS_NOPARENTALIGN | CCS_NORESIZE);
+  // The caption's row spans the strip: it must not paint over the toolbar.
+  if (HWND caption = Control(kToolbarCaption)) {
+    SetWindowLongPtrW(caption, GWL_STYLE, GetWindowLongPtrW(caption, GWL_STYLE) | WS_CLIPSIBLINGS);
+  }
   RECT client;
   GetClientRect(Window(), &client);
   const int left = ToolbarLeft();
