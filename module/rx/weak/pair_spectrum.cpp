@@ -8,6 +8,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && !defined(_WIN32)
+#include <immintrin.h>
+#define QZ_WIDE_KERNELS 1
+#endif
 
 namespace {
 constexpr int kSampleRate = 8000;
@@ -15,7 +19,137 @@ constexpr int kMinWindowSamples = 176;
 // Windows averaged: a running mean at first, then exponential.
 constexpr int kFastSpan = 4;
 constexpr int kSlowSpan = 32;
+
+// A window's sums at every bin: re[b] and im[b] of sum over k of
+// dec[k] * coef[k][b], for kPaddedBins bins (zeros past kBins).
+using WindowSums = void (*)(const float* decRe, const float* decIm, int window, const float* coefRe,
+                            const float* coefIm, float* re, float* im);
+constexpr std::size_t kPadded = PairSpectrum::kPaddedBins;
+
+void PlainSums(const float* decRe, const float* decIm, int window, const float* coefRe,
+               const float* coefIm, float* re, float* im) {
+  for (int k = 0; k < window; ++k) {
+    const float dr = decRe[k], di = decIm[k];
+    const float* cr = coefRe + static_cast<std::size_t>(k) * kPadded;
+    const float* ci = coefIm + static_cast<std::size_t>(k) * kPadded;
+    for (std::size_t b = 0; b < kPadded; ++b) {
+      re[b] += dr * cr[b] - di * ci[b];
+      im[b] += dr * ci[b] + di * cr[b];
+    }
+  }
+}
+
+#if defined(__SSE2__)
+void Sse2Sums(const float* decRe, const float* decIm, int window, const float* coefRe,
+              const float* coefIm, float* re, float* im) {
+  for (std::size_t b = 0; b < kPadded; b += 4) {
+    __m128 sumRe = _mm_setzero_ps(), sumIm = _mm_setzero_ps();
+    for (int k = 0; k < window; ++k) {
+      const __m128 dr = _mm_set1_ps(decRe[k]), di = _mm_set1_ps(decIm[k]);
+      const std::size_t at = static_cast<std::size_t>(k) * kPadded + b;
+      const __m128 cr = _mm_load_ps(coefRe + at), ci = _mm_load_ps(coefIm + at);
+      sumRe = _mm_add_ps(sumRe, _mm_sub_ps(_mm_mul_ps(dr, cr), _mm_mul_ps(di, ci)));
+      sumIm = _mm_add_ps(sumIm, _mm_add_ps(_mm_mul_ps(dr, ci), _mm_mul_ps(di, cr)));
+    }
+    _mm_store_ps(re + b, sumRe);
+    _mm_store_ps(im + b, sumIm);
+  }
+}
+#endif
+
+#if defined(QZ_WIDE_KERNELS)
+// Only these two functions use AVX and AVX-512 (a function attribute, not a
+// compiler flag), and only after the processor said it has them. Neither may
+// fuse a multiply and an add: the results would differ from the plain loops.
+__attribute__((target("avx"))) void AvxSums(const float* decRe, const float* decIm, int window,
+                                            const float* coefRe, const float* coefIm, float* re,
+                                            float* im) {
+  for (std::size_t b = 0; b < kPadded; b += 8) {
+    __m256 sumRe = _mm256_setzero_ps(), sumIm = _mm256_setzero_ps();
+    for (int k = 0; k < window; ++k) {
+      const __m256 dr = _mm256_set1_ps(decRe[k]), di = _mm256_set1_ps(decIm[k]);
+      const std::size_t at = static_cast<std::size_t>(k) * kPadded + b;
+      const __m256 cr = _mm256_load_ps(coefRe + at), ci = _mm256_load_ps(coefIm + at);
+      sumRe = _mm256_add_ps(sumRe, _mm256_sub_ps(_mm256_mul_ps(dr, cr), _mm256_mul_ps(di, ci)));
+      sumIm = _mm256_add_ps(sumIm, _mm256_add_ps(_mm256_mul_ps(dr, ci), _mm256_mul_ps(di, cr)));
+    }
+    _mm256_store_ps(re + b, sumRe);
+    _mm256_store_ps(im + b, sumIm);
+  }
+}
+
+__attribute__((target("avx512f"))) void Avx512Sums(const float* decRe, const float* decIm,
+                                                   int window, const float* coefRe,
+                                                   const float* coefIm, float* re, float* im) {
+  for (std::size_t b = 0; b < kPadded; b += 16) {
+    __m512 sumRe = _mm512_setzero_ps(), sumIm = _mm512_setzero_ps();
+    for (int k = 0; k < window; ++k) {
+      const __m512 dr = _mm512_set1_ps(decRe[k]), di = _mm512_set1_ps(decIm[k]);
+      const std::size_t at = static_cast<std::size_t>(k) * kPadded + b;
+      const __m512 cr = _mm512_load_ps(coefRe + at), ci = _mm512_load_ps(coefIm + at);
+      sumRe = _mm512_add_ps(sumRe, _mm512_sub_ps(_mm512_mul_ps(dr, cr), _mm512_mul_ps(di, ci)));
+      sumIm = _mm512_add_ps(sumIm, _mm512_add_ps(_mm512_mul_ps(dr, ci), _mm512_mul_ps(di, cr)));
+    }
+    _mm512_store_ps(re + b, sumRe);
+    _mm512_store_ps(im + b, sumIm);
+  }
+}
+#endif
+
+WindowSums SumsFor(PairSpectrum::Kernel kernel) {
+  switch (kernel) {
+#if defined(__SSE2__)
+    case PairSpectrum::Kernel::kSse2:
+      return Sse2Sums;
+#endif
+#if defined(QZ_WIDE_KERNELS)
+    case PairSpectrum::Kernel::kAvx:
+      return AvxSums;
+    case PairSpectrum::Kernel::kAvx512:
+      return Avx512Sums;
+#endif
+    default:
+      return PlainSums;
+  }
+}
+
 }  // namespace
+
+bool PairSpectrum::Runs(Kernel kernel) {
+  switch (kernel) {
+    case Kernel::kPlain:
+      return true;
+    case Kernel::kSse2:
+#if defined(__SSE2__)
+      return true;
+#else
+      return false;
+#endif
+    case Kernel::kAvx:
+#if defined(QZ_WIDE_KERNELS)
+      return __builtin_cpu_supports("avx") != 0;
+#else
+      return false;
+#endif
+    case Kernel::kAvx512:
+#if defined(QZ_WIDE_KERNELS)
+      return __builtin_cpu_supports("avx512f") != 0;
+#else
+      return false;
+#endif
+  }
+  return false;
+}
+
+PairSpectrum::Kernel PairSpectrum::Widest() {
+  static const Kernel widest = [] {
+    for (Kernel k : {Kernel::kAvx512, Kernel::kAvx, Kernel::kSse2}) {
+      if (Runs(k)) return k;
+    }
+    return Kernel::kPlain;
+  }();
+  return widest;
+}
 
 void PairSpectrum::Configure(int lowHz, int highHz, int bitLength) {
   const int centre = (lowHz + highHz) / 2;
@@ -52,33 +186,9 @@ void PairSpectrum::Configure(int lowHz, int highHz, int bitLength) {
 }
 
 void PairSpectrum::CloseWindow() {
-  alignas(16) std::array<float, kPaddedBins> re{}, im{};
-#if defined(__SSE2__)
-  // Four bins at a time, in the same order of operations as below.
-  for (std::size_t b = 0; b < kPaddedBins; b += 4) {
-    __m128 sumRe = _mm_setzero_ps(), sumIm = _mm_setzero_ps();
-    for (int k = 0; k < window_; ++k) {
-      const __m128 dr = _mm_set1_ps(decRe_[static_cast<std::size_t>(k)]);
-      const __m128 di = _mm_set1_ps(decIm_[static_cast<std::size_t>(k)]);
-      const std::size_t at = static_cast<std::size_t>(k * kPaddedBins) + b;
-      const __m128 cr = _mm_load_ps(&coefRe_[at]), ci = _mm_load_ps(&coefIm_[at]);
-      sumRe = _mm_add_ps(sumRe, _mm_sub_ps(_mm_mul_ps(dr, cr), _mm_mul_ps(di, ci)));
-      sumIm = _mm_add_ps(sumIm, _mm_add_ps(_mm_mul_ps(dr, ci), _mm_mul_ps(di, cr)));
-    }
-    _mm_store_ps(&re[b], sumRe);
-    _mm_store_ps(&im[b], sumIm);
-  }
-#else
-  for (int k = 0; k < window_; ++k) {
-    const float dr = decRe_[static_cast<std::size_t>(k)], di = decIm_[static_cast<std::size_t>(k)];
-    const float* cr = &coefRe_[static_cast<std::size_t>(k * kPaddedBins)];
-    const float* ci = &coefIm_[static_cast<std::size_t>(k * kPaddedBins)];
-    for (std::size_t b = 0; b < kBins; ++b) {
-      re[b] += dr * cr[b] - di * ci[b];
-      im[b] += dr * ci[b] + di * cr[b];
-    }
-  }
-#endif
+  alignas(64) std::array<float, kPaddedBins> re{}, im{};
+  const WindowSums sums = SumsFor(kernel_);
+  sums(decRe_.data(), decIm_.data(), window_, coefRe_.data(), coefIm_.data(), re.data(), im.data());
   ++windows_;
   const float fastRate = 1.0f / static_cast<float>(std::min<int64_t>(windows_, kFastSpan));
   const float slowRate = 1.0f / static_cast<float>(std::min<int64_t>(windows_, kSlowSpan));
@@ -88,4 +198,38 @@ void PairSpectrum::CloseWindow() {
     fast_[b] += fastRate * (p - fast_[b]);
     slow_[b] += slowRate * (p - slow_[b]);
   }
+}
+
+bool PairSpectrum::PushBlock(const int16_t* x, std::size_t count) {
+  std::size_t i = 0;
+  while (i < count && filled_ % kDecimation != 0) {
+    if (Push(x[i++])) return true;
+  }
+  // Whole decimated samples, each summed on its own from zero as Push does,
+  // so that one sum need not wait for the one before.
+  std::size_t phase = phase_;
+  for (; count - i >= kDecimation; i += kDecimation) {
+    float re = 0.0f, im = 0.0f;
+    for (std::size_t j = 0; j < kDecimation; ++j) {
+      const Phasor& o = oscillator_[phase];
+      if (++phase == period_) phase = 0;
+      re += static_cast<float>(x[i + j]) * o.re;
+      im += static_cast<float>(x[i + j]) * o.im;
+    }
+    const std::size_t k = static_cast<std::size_t>(filled_ / kDecimation);
+    decRe_[k] = re;
+    decIm_[k] = im;
+    filled_ += kDecimation;
+    if (filled_ == WindowLength()) {
+      phase_ = phase;
+      filled_ = 0;
+      CloseWindow();
+      return true;
+    }
+  }
+  phase_ = phase;
+  while (i < count) {
+    if (Push(x[i++])) return true;
+  }
+  return false;
 }

@@ -22,8 +22,8 @@ class PairSpectrum {
   static constexpr int kStepHz = 5;
   static constexpr int kSpanHz = 250;
   static constexpr int kBins = 2 * kSpanHz / kStepHz + 1;
-  // Bins rounded up to whole vectors of four.
-  static constexpr int kPaddedBins = (kBins + 3) / 4 * 4;
+  // Bins rounded up to whole vectors of sixteen.
+  static constexpr int kPaddedBins = (kBins + 15) / 16 * 16;
   // Input samples summed into one decimated sample.
   static constexpr int kDecimation = 8;
   // The longest window, in decimated samples (37.5 baud needs 27).
@@ -38,6 +38,16 @@ class PairSpectrum {
   int WindowLength() const { return window_ * kDecimation; }
   // Samples still to come before the current window is complete.
   int UntilWindowEnd() const { return WindowLength() - filled_; }
+
+  // The loops that take a window's powers at every bin, each giving exactly
+  // the plain loops' results (the same operations in the same order, several
+  // bins at a time); the widest the processor runs is chosen at Configure.
+  enum class Kernel { kPlain, kSse2, kAvx, kAvx512 };
+  static bool Runs(Kernel kernel);
+  static Kernel Widest();
+  void SetKernel(Kernel kernel) {
+    if (Runs(kernel)) kernel_ = kernel;
+  }
 
   // Adds one sample; returns true when it completed a window and the averages
   // took it in.
@@ -56,6 +66,11 @@ class PairSpectrum {
     CloseWindow();
     return true;
   }
+
+  // Push for each of `count` samples in turn, with exactly its results;
+  // `count` is at most UntilWindowEnd(). Returns whether the last sample
+  // completed a window.
+  bool PushBlock(const int16_t* x, std::size_t count);
 
   // Bin of a frequency `offsetHz` from the centre (a multiple of kStepHz
   // within the span).
@@ -81,10 +96,11 @@ class PairSpectrum {
   std::array<Phasor, kMaxPeriod> oscillator_{};
   // Per bin, the window's coefficients: coefficient k of bin b at
   // [k * kPaddedBins + b].
-  alignas(16) std::array<float, kMaxWindow * kPaddedBins> coefRe_{}, coefIm_{};
+  alignas(64) std::array<float, kMaxWindow * kPaddedBins> coefRe_{}, coefIm_{};
   std::array<float, kBins> equalise_{};
   std::array<float, kMaxWindow> decRe_{}, decIm_{};
   std::array<float, kBins> last_{}, fast_{}, slow_{};
+  Kernel kernel_ = Widest();
   std::size_t period_ = 1, phase_ = 0;
   int window_ = 22;
   int filled_ = 0;

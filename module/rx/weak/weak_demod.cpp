@@ -217,8 +217,7 @@ void CWeakRttyDemod::Feed(const int16_t* samples, int32_t count) {
     const std::size_t n =
         std::min({left, kBlock, static_cast<std::size_t>(spectrum_.UntilWindowEnd())});
     tones_.PushBlock(samples, n, low.data(), high.data());
-    bool windowDone = false;
-    for (std::size_t i = 0; i < n; ++i) windowDone = spectrum_.Push(samples[i]);
+    const bool windowDone = spectrum_.PushBlock(samples, n);
     // Callbacks must not call back into the decoder, so the settings (the
     // polarity among them) cannot change within the block.
     for (std::size_t i = 0; i < n; ++i) Decide(samples[i], low[i], high[i]);
