@@ -39,21 +39,6 @@ using qzbenchtest::SampleBytes;
 using qzbenchtest::TempDir;
 using qzbenchtest::Wave;
 
-class QtEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "bench_dialog_test";
-    static char* argv[] = {name, nullptr};
-    app_ = new QApplication(argc, argv);
-  }
-  void TearDown() override { delete app_; }
-
- private:
-  QApplication* app_ = nullptr;
-};
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
 constexpr const char* kMissing = "(missing)";
 
 std::string Stored(const char* name) {

@@ -7,7 +7,6 @@
 // a picture of the window as it listened.
 #include <gtest/gtest.h>
 #include <QAbstractButton>
-#include <QApplication>
 #include <QComboBox>
 #include <QPixmap>
 #include <QTest>
@@ -30,21 +29,6 @@ namespace qz::bench {
 namespace {
 
 using namespace std::chrono_literals;
-
-class QtEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "bench_listen_test";
-    static char* argv[] = {name, nullptr};
-    app_ = new QApplication(argc, argv);
-  }
-  void TearDown() override { delete app_; }
-
- private:
-  QApplication* app_ = nullptr;
-};
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 // The columns most lines with a signal in them have their strongest bin in,
 // most frequent first.

@@ -1,4 +1,5 @@
-// GoogleTest main for widget tests: one application object for the whole run.
+// GoogleTest main for the widget tests: one application object for the whole
+// run, made before any test and gone after the last.
 #include <gtest/gtest.h>
 
 #include <QApplication>
