@@ -95,6 +95,28 @@ class PortAudioStream {
     if (done.wait_for(kCloseLimit) != std::future_status::ready) abandoned.store(true);
   }
 
+  // Opens the stream for capture (`in`) or playback (`out`) at `rate`, with
+  // `callback` called with `user`; `what` names the direction in the error.
+  bool Open(const PaStreamParameters* in, const PaStreamParameters* out, double rate,
+            PaStreamCallback* callback, void* user, const Device& device, const char* what,
+            std::string* error) {
+    QuietStderr quiet(!verbose_);
+    const PaError status = Pa_OpenStream(&stream_, in, out, rate, paFramesPerBufferUnspecified,
+                                         paClipOff, callback, user);
+    if (status == paNoError) return true;
+    stream_ = nullptr;
+    *error = DeviceError(device, what, status);
+    return false;
+  }
+
+  bool Start(const Device& device, std::string* error) {
+    QuietStderr quiet(!verbose_);
+    const PaError status = Pa_StartStream(stream_);
+    if (status == paNoError) return true;
+    *error = DeviceError(device, "does not start", status);
+    return false;
+  }
+
   PaStream* stream_ = nullptr;
   bool verbose_;
 };
@@ -110,17 +132,9 @@ class PortAudioCapture : public CaptureStream {
         ring_(static_cast<size_t>(deviceRate * kRingSeconds)) {}
 
   bool Start(const PaStreamParameters& params, const Device& device, std::string* error) {
-    QuietStderr quiet(!handle_.verbose_);
-    PaError status = Pa_OpenStream(&handle_.stream_, &params, nullptr, deviceRate_,
-                                   paFramesPerBufferUnspecified, paClipOff, &Callback, this);
-    if (status != paNoError) {
-      handle_.stream_ = nullptr;
-      *error = DeviceError(device, "cannot be opened for capture", status);
-      return false;
-    }
-    status = Pa_StartStream(handle_.stream_);
-    if (status != paNoError) {
-      *error = DeviceError(device, "does not start", status);
+    if (!handle_.Open(&params, nullptr, deviceRate_, &Callback, this, device,
+                      "cannot be opened for capture", error) ||
+        !handle_.Start(device, error)) {
       return false;
     }
     if (const PaStreamInfo* info = Pa_GetStreamInfo(handle_.stream_)) latency_ = info->inputLatency;
@@ -216,12 +230,8 @@ class PortAudioPlayback : public PlaybackStream {
 
   bool Open(const PaStreamParameters& params, const Device& device, std::string* error) {
     device_ = device;
-    QuietStderr quiet(!handle_.verbose_);
-    const PaError status = Pa_OpenStream(&handle_.stream_, nullptr, &params, deviceRate_,
-                                         paFramesPerBufferUnspecified, paClipOff, &Callback, this);
-    if (status != paNoError) {
-      handle_.stream_ = nullptr;
-      *error = DeviceError(device, "cannot be opened for playback", status);
+    if (!handle_.Open(nullptr, &params, deviceRate_, &Callback, this, device,
+                      "cannot be opened for playback", error)) {
       return false;
     }
     if (const PaStreamInfo* info = Pa_GetStreamInfo(handle_.stream_))
@@ -301,14 +311,8 @@ class PortAudioPlayback : public PlaybackStream {
   }
 
   bool StartDevice(std::string* error) {
-    QuietStderr quiet(!handle_.verbose_);
-    const PaError status = Pa_StartStream(handle_.stream_);
-    if (status != paNoError) {
-      *error = DeviceError(device_, "does not start", status);
-      return false;
-    }
-    started_ = true;
-    return true;
+    started_ = handle_.Start(device_, error);
+    return started_;
   }
 
   static int Callback(const void*, void* output, unsigned long frames,
