@@ -318,7 +318,8 @@ std::string UsageText() {
   qzbench decode [--module NAME] [--module-dir DIR] FILE.wav
                               decode a WAV file and write the text to standard
                               output as UTF-8
-  qzbench devices [--verbose]  list the sound devices: index, name, host API,
+  qzbench devices [--verbose]
+                              list the sound devices: index, name, host API,
                               default rate, channels; '*' marks the defaults
   qzbench listen [--module NAME] [--module-dir DIR] [--device NAME|INDEX]
                  [--channel N] [--seconds N] [--verbose]

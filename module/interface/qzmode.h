@@ -48,10 +48,14 @@
  *   [any thread, workers]  as [any thread]; during the call the module may
  *                    run up to 11 worker threads of its own (one fewer than
  *                    the cores the process may run on, at most 12 in all with
- *                    the caller), started by the first call that feeds at
- *                    least 16384 samples on a machine with more than one
- *                    core (shorter calls are decoded on the calling thread
- *                    alone: waking a thread would cost more than it saves).
+ *                    the caller; fewer when the system refuses threads),
+ *                    started by the first call that feeds at least 16384
+ *                    samples to the fixed-point demodulator while the
+ *                    process may run on more than one core. Shorter calls,
+ *                    the weak-signal decoder and the Windows build decode on
+ *                    the calling thread alone (for short calls waking a
+ *                    thread would cost more than it saves; a DLL cannot
+ *                    join threads while it is unloaded).
  *                    A call wakes only as many of them as its block has
  *                    work for (about one per 4096 samples). They touch the
  *                    call's buffers only until it returns; a worker with
