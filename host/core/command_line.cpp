@@ -361,7 +361,9 @@ error, a file without audio data, ...) go to standard error, and the exit
 status is then 1 (2 for a wrong command line). Text that the decoder has
 given before such an error is still written out. While listening on a
 terminal, standard error shows the signal level and the strongest tone's
-offset from the nearer of 2125 and 2295 Hz. A missing device or sound server,
+offset from the nearer of 2125 and 2295 Hz, and whether the squelch is open
+when the RTTY module's weak-signal decoder listens with its squelch (as
+estimated from the same audio). A missing device or sound server,
 or a device that goes away, is reported with exit status 1; audio lost to
 overruns or underruns is reported at the end.
 
@@ -404,7 +406,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::FILE* in, std::FIL
     return kExitFailed;
   }
   if (o.command == "encode") return Encode(module, o, in, out, err, messages);
-  if (o.command == "listen") return Listen(module, o.live, out, err, messages);
+  if (o.command == "listen") return Listen(module, entry.fileName, o.live, out, err, messages);
   if (o.command == "send") return Send(module, o.live, TextToSend(o, in), err, messages);
   return Decode(module, o, out, err, messages);
 }

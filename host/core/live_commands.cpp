@@ -15,6 +15,7 @@
 #include "host/core/profile.h"
 #include "host/core/send_job.h"
 #include "host/core/tuning_meter.h"
+#include "host/core/weak_squelch_setting.h"
 #include "platform/audio/quiet_stderr.h"
 #include "platform/text/text.h"
 
@@ -113,8 +114,8 @@ void ReportLosses(const audio::StreamCounts& c, MessageSink& messages) {
 // the current line of stderr, taken away before more text is written.
 class ListenConsole : public JobUi {
  public:
-  ListenConsole(std::FILE* out, std::FILE* err, double seconds)
-      : out_(out), err_(err), meter_(isatty(fileno(err)) != 0) {
+  ListenConsole(std::FILE* out, std::FILE* err, double seconds, bool showSquelch)
+      : out_(out), err_(err), meter_(isatty(fileno(err)) != 0), tuning_(showSquelch) {
     if (seconds > 0) {
       deadline_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                      std::chrono::duration<double>(seconds));
@@ -198,8 +199,8 @@ int ListDevices(const LiveOptions& o, std::FILE* out, MessageSink& messages) {
   return kExitOk;
 }
 
-int Listen(BoundModule& module, const LiveOptions& o, std::FILE* out, std::FILE* stderrFile,
-           MessageSink& outerMessages) {
+int Listen(BoundModule& module, const std::string& moduleFile, const LiveOptions& o, std::FILE* out,
+           std::FILE* stderrFile, MessageSink& outerMessages) {
   if (!module.HasDecoder()) {
     outerMessages.Show("the module has no decoder", MessageIcon::Warning);
     return kExitFailed;
@@ -225,7 +226,7 @@ int Listen(BoundModule& module, const LiveOptions& o, std::FILE* out, std::FILE*
   // Text leaves at once, line by line even where stdout is a file.
   std::setvbuf(out, nullptr, _IOLBF, BUFSIZ);
   InterruptScope interrupt;
-  ListenConsole ui(out, err, o.seconds);
+  ListenConsole ui(out, err, o.seconds, WeakSquelchChosen(moduleFile));
   ListenSession session(module, *input, ui);
   bool gone = false;
   while (ui.KeepGoing()) {

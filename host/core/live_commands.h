@@ -21,9 +21,11 @@ struct LiveOptions {
 int ListDevices(const LiveOptions& options, std::FILE* out, MessageSink& messages);
 
 // Decodes the input device's audio live onto `out` until Ctrl-C, the end of
-// options.seconds, or the device going away (exit status 1).
-int Listen(BoundModule& module, const LiveOptions& options, std::FILE* out, std::FILE* err,
-           MessageSink& messages);
+// options.seconds, or the device going away (exit status 1). `moduleFile`,
+// the bound library's file name, tells whether the meter shows the
+// weak-signal decoder's squelch (weak_squelch_setting.h).
+int Listen(BoundModule& module, const std::string& moduleFile, const LiveOptions& options,
+           std::FILE* out, std::FILE* err, MessageSink& messages);
 
 // Plays the signal of `text` on the output device; returns when it has been
 // played.

@@ -17,7 +17,8 @@ int ListDevices(const LiveOptions&, std::FILE*, MessageSink& messages) {
   return NotInThisBuild(messages);
 }
 
-int Listen(BoundModule&, const LiveOptions&, std::FILE*, std::FILE*, MessageSink& messages) {
+int Listen(BoundModule&, const std::string&, const LiveOptions&, std::FILE*, std::FILE*,
+           MessageSink& messages) {
   return NotInThisBuild(messages);
 }
 

@@ -31,13 +31,24 @@ std::optional<double> StrongestTone(const std::vector<float>& db) {
 
 }  // namespace
 
+TuningMeter::TuningMeter(bool showSquelch) {
+  if (showSquelch) squelch_.emplace();
+}
+
+std::optional<bool> TuningMeter::squelchOpen() const {
+  if (!squelch_) return std::nullopt;
+  return squelch_->open();
+}
+
 void TuningMeter::Feed(const int16_t* samples, int count) {
   if (count <= 0) return;
   double sum = 0;
   for (int i = 0; i < count; ++i) sum += static_cast<double>(samples[i]) * samples[i];
   levelDb_ = 10 * std::log10(sum / count / (32768.0 * 32768.0) + 1e-12);
-  spectrum_.Feed(samples, count,
-                 [this](const std::vector<float>& db) { toneHz_ = StrongestTone(db); });
+  spectrum_.Feed(samples, count, [this](const std::vector<float>& db) {
+    toneHz_ = StrongestTone(db);
+    if (squelch_) squelch_->Frame(db);
+  });
 }
 
 std::string TuningMeter::Text() const {
@@ -51,7 +62,9 @@ std::string TuningMeter::Text() const {
   } else {
     std::snprintf(line, sizeof line, "level %6.1f dBFS  no tone", levelDb_);
   }
-  return line;
+  std::string text = line;
+  if (squelch_) text += squelch_->open() ? "  squelch open" : "  squelch closed";
+  return text;
 }
 
 }  // namespace qz::bench
