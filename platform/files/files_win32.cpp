@@ -7,15 +7,10 @@
 #include <windows.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "platform/win32/win32_text.h"
 
 namespace qz::files {
-
-std::string ErrorText(const std::string& path, int error) {
-  return path + " : " + std::strerror(error);
-}
 
 namespace {
 
@@ -50,17 +45,6 @@ File CreateForWriting(const std::string& path, std::string* error) {
 
 File OpenForReading(const std::string& path, std::string* error) {
   return Open(path, GENERIC_READ, OPEN_EXISTING, _O_RDONLY, "rb", error);
-}
-
-bool Close(File file, const std::string& path, std::string* error) {
-  if (!file) return true;
-  errno = 0;
-  const bool flushed = std::fflush(file.get()) == 0 && !std::ferror(file.get());
-  const int flushError = errno;
-  const bool closed = std::fclose(file.release()) == 0;
-  if (flushed && closed) return true;
-  if (error) *error = ErrorText(path, flushError ? flushError : (errno ? errno : EIO));
-  return false;
 }
 
 }  // namespace qz::files
