@@ -4,9 +4,66 @@
 #include <numbers>
 #include <numeric>
 
+#if defined(__x86_64__) && !defined(_WIN32)
+#include <immintrin.h>
+#define QZ_WIDE_TONES 1
+#endif
+
 namespace {
 constexpr int kSampleRate = 8000;
+
+#if defined(QZ_WIDE_TONES)
+// `count` samples (a multiple of four) of TonePairFilter::Push, whose
+// oscillator entries `osc` and history entries `history` (four lanes each)
+// lie one after the other. Two samples share a register: the products of both
+// at once, then the running sum through both, the second half adding the
+// first half's difference. Integer sums wrap alike in any order, and every
+// float operation is Push's own, so the results are Push's. Only this
+// function uses AVX2 (a function attribute), and only after the processor
+// said it has it.
+template <int kShift>
+__attribute__((target("avx2"))) void Avx2Run(const int16_t* x, std::size_t count,
+                                             const int32_t* osc, int32_t* history, __m128i* sumIo,
+                                             float scaleValue, float* low, float* high) {
+  const __m256i first = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
+  const __m256i second = _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3);
+  // hadd leaves (low, high) of samples 0 and 2 in the lower half and of 1
+  // and 3 in the upper half; this puts the four lows first, then the highs.
+  const __m256i order = _mm256_setr_epi32(0, 4, 2, 6, 1, 5, 3, 7);
+  const __m256 scale = _mm256_set1_ps(scaleValue);
+  __m256i carry = _mm256_broadcastsi128_si256(_mm_loadu_si128(sumIo));
+  for (std::size_t i = 0; i < count; i += 4) {
+    const __m256i samples =
+        _mm256_cvtepi16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(x + i)));
+    // Each lane: the sample in its low 16 bits, against (coefficient, 0).
+    const __m256i xa = _mm256_permutevar8x32_epi32(samples, first);
+    const __m256i xb = _mm256_permutevar8x32_epi32(samples, second);
+    auto* h = reinterpret_cast<__m256i*>(history + 4 * i);
+    const auto* o = reinterpret_cast<const __m256i*>(osc + 4 * i);
+    const __m256i pa = _mm256_srai_epi32(_mm256_madd_epi16(xa, _mm256_loadu_si256(o)), kShift);
+    const __m256i pb = _mm256_srai_epi32(_mm256_madd_epi16(xb, _mm256_loadu_si256(o + 1)), kShift);
+    __m256i da = _mm256_sub_epi32(pa, _mm256_loadu_si256(h));
+    __m256i db = _mm256_sub_epi32(pb, _mm256_loadu_si256(h + 1));
+    _mm256_storeu_si256(h, pa);
+    _mm256_storeu_si256(h + 1, pb);
+    // [d0 | d0 + d1], then the sum so far added to both halves.
+    da = _mm256_add_epi32(da, _mm256_permute2x128_si256(da, da, 0x08));
+    const __m256i sa = _mm256_add_epi32(da, carry);
+    carry = _mm256_permute2x128_si256(sa, sa, 0x11);
+    db = _mm256_add_epi32(db, _mm256_permute2x128_si256(db, db, 0x08));
+    const __m256i sb = _mm256_add_epi32(db, carry);
+    carry = _mm256_permute2x128_si256(sb, sb, 0x11);
+    const __m256 fa = _mm256_mul_ps(_mm256_cvtepi32_ps(sa), scale);
+    const __m256 fb = _mm256_mul_ps(_mm256_cvtepi32_ps(sb), scale);
+    const __m256 mag = _mm256_sqrt_ps(_mm256_hadd_ps(_mm256_mul_ps(fa, fa), _mm256_mul_ps(fb, fb)));
+    const __m256 sorted = _mm256_permutevar8x32_ps(mag, order);
+    _mm_storeu_ps(low + i, _mm256_castps256_ps128(sorted));
+    _mm_storeu_ps(high + i, _mm256_extractf128_ps(sorted, 1));
+  }
+  _mm_storeu_si128(sumIo, _mm256_castsi256_si128(carry));
 }
+#endif
+}  // namespace
 
 bool ToneMatchedFilter::Configure(int freqHz, int length) {
   if (freqHz <= 0) return false;
@@ -70,12 +127,12 @@ void TonePairFilter::PushBlock(const int16_t* x, std::size_t count, float* low, 
   std::size_t phase = phase_, pos = pos_;
   __m128i sum = sum_;
   const __m128 scale = _mm_set1_ps(kScale);
-  for (std::size_t i = 0; i < count; ++i) {
+  // One sample: the same operations as Push, so the same results.
+  auto single = [&](std::size_t i) {
     const Lanes& osc = oscillator_[phase];
     if (++phase == period_) phase = 0;
     Lanes& old = history_[pos];
     if (++pos == length_) pos = 0;
-    // The same operations as Push, so the same results.
     const __m128i product =
         _mm_srai_epi32(_mm_madd_epi16(_mm_set1_epi16(x[i]), Load(osc)), kProductShift);
     sum = _mm_add_epi32(sum, _mm_sub_epi32(product, Load(old)));
@@ -85,7 +142,29 @@ void TonePairFilter::PushBlock(const int16_t* x, std::size_t count, float* low, 
     const __m128 mag = _mm_sqrt_ps(_mm_add_ps(sq, _mm_shuffle_ps(sq, sq, _MM_SHUFFLE(2, 3, 0, 1))));
     low[i] = _mm_cvtss_f32(mag);
     high[i] = _mm_cvtss_f32(_mm_movehl_ps(mag, mag));
+  };
+  std::size_t i = 0;
+#if defined(QZ_WIDE_TONES)
+  if (kernel_ == Kernel::kAvx2) {
+    while (count - i >= 4) {
+      // A run within which neither the oscillator nor the history wraps.
+      const std::size_t run =
+          std::min({count - i, period_ - phase, length_ - pos}) & ~std::size_t{3};
+      if (run == 0) {
+        single(i++);
+        continue;
+      }
+      Avx2Run<kProductShift>(x + i, run, oscillator_[phase].v, history_[pos].v, &sum, kScale,
+                             low + i, high + i);
+      i += run;
+      phase += run;
+      if (phase == period_) phase = 0;
+      pos += run;
+      if (pos == length_) pos = 0;
+    }
   }
+#endif
+  for (; i < count; ++i) single(i);
   sum_ = sum;
   phase_ = phase;
   pos_ = pos;
@@ -96,6 +175,25 @@ void TonePairFilter::PushBlock(const int16_t* x, std::size_t count, float* low, 
     high[i] = e.high;
   }
 #endif
+}
+
+bool TonePairFilter::Runs(Kernel kernel) {
+  switch (kernel) {
+    case Kernel::kSingle:
+      return true;
+    case Kernel::kAvx2:
+#if defined(QZ_WIDE_TONES)
+      return __builtin_cpu_supports("avx2") != 0;
+#else
+      return false;
+#endif
+  }
+  return false;
+}
+
+TonePairFilter::Kernel TonePairFilter::Widest() {
+  static const Kernel widest = Runs(Kernel::kAvx2) ? Kernel::kAvx2 : Kernel::kSingle;
+  return widest;
 }
 
 TonePairFilter::Sums TonePairFilter::Window(const int16_t* ring, std::size_t ringSize,

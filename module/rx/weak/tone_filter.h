@@ -134,6 +134,16 @@ class TonePairFilter {
   // over the block instead of going through memory at every sample.
   void PushBlock(const int16_t* x, std::size_t count, float* low, float* high);
 
+  // The loops PushBlock runs, each giving exactly Push's results: one sample
+  // at a time in four lanes, or (AVX2) four samples at a time in two 256-bit
+  // registers. The widest the processor runs is chosen at construction.
+  enum class Kernel { kSingle, kAvx2 };
+  static bool Runs(Kernel kernel);
+  static Kernel Widest();
+  void SetKernel(Kernel kernel) {
+    if (Runs(kernel)) kernel_ = kernel;
+  }
+
   // The sums of one window of `length` samples, read from a ring of
   // `ringSize` (a power of two) samples from index `first` on, each mixed with
   // e^(-j 2 pi f k / 8000) for its place k in the window: the phase of each
@@ -162,6 +172,7 @@ class TonePairFilter {
 #endif
 
   std::array<Lanes, kMaxPeriod> oscillator_{};
+  Kernel kernel_ = Widest();
   // The window's coefficients two places at a time: each lane holds the
   // coefficients of places 2i and 2i + 1 as 16-bit halves.
   std::array<Lanes, kMaxLength / 2> windowPairs_{};

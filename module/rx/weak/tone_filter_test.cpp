@@ -103,28 +103,36 @@ TEST(TonePairFilter, ReturnsExactlyToZeroAfterLongInput) {
 
 TEST(TonePairFilter, BlocksGiveExactlyThePushResults) {
   // Full-scale random input over several oscillator periods, at an odd and
-  // an even window length, in blocks of 1, 7 and 333 samples: every envelope
-  // and the state left behind (the samples after the blocks) as from Push.
+  // an even window length, in blocks of 1, 7 and 333 samples, with every
+  // kernel the processor runs: every envelope and the state left behind (the
+  // samples after the blocks) as from Push.
   std::mt19937 rng(4);
   std::vector<int16_t> x(6000);
   for (int16_t& v : x) v = static_cast<int16_t>(static_cast<int>(rng() % 65536) - 32768);
+  using Kernel = TonePairFilter::Kernel;
   for (int length : {175, 176}) {
-    for (std::size_t block : {1u, 7u, 333u}) {
-      TonePairFilter one, blocks;
-      ASSERT_TRUE(one.Configure(2125, 2295, length));
-      ASSERT_TRUE(blocks.Configure(2125, 2295, length));
-      std::vector<float> low(x.size()), high(x.size());
-      const std::size_t split = x.size() - 500;
-      for (std::size_t i = 0; i < split; i += block) {
-        const std::size_t n = std::min(block, split - i);
-        blocks.PushBlock(x.data() + i, n, low.data() + i, high.data() + i);
-      }
-      for (std::size_t i = 0; i < x.size(); ++i) {
-        const TonePairFilter::Envelopes want = one.Push(x[i]);
-        const TonePairFilter::Envelopes got =
-            i < split ? TonePairFilter::Envelopes{low[i], high[i]} : blocks.Push(x[i]);
-        ASSERT_EQ(got.low, want.low) << length << " " << block << " at " << i;
-        ASSERT_EQ(got.high, want.high) << length << " " << block << " at " << i;
+    for (Kernel kernel : {Kernel::kSingle, Kernel::kAvx2}) {
+      if (!TonePairFilter::Runs(kernel)) continue;
+      for (std::size_t block : {1u, 7u, 333u}) {
+        TonePairFilter one, blocks;
+        ASSERT_TRUE(one.Configure(2125, 2295, length));
+        ASSERT_TRUE(blocks.Configure(2125, 2295, length));
+        blocks.SetKernel(kernel);
+        std::vector<float> low(x.size()), high(x.size());
+        const std::size_t split = x.size() - 500;
+        for (std::size_t i = 0; i < split; i += block) {
+          const std::size_t n = std::min(block, split - i);
+          blocks.PushBlock(x.data() + i, n, low.data() + i, high.data() + i);
+        }
+        for (std::size_t i = 0; i < x.size(); ++i) {
+          const TonePairFilter::Envelopes want = one.Push(x[i]);
+          const TonePairFilter::Envelopes got =
+              i < split ? TonePairFilter::Envelopes{low[i], high[i]} : blocks.Push(x[i]);
+          ASSERT_EQ(got.low, want.low)
+              << length << " " << block << " at " << i << " kernel " << static_cast<int>(kernel);
+          ASSERT_EQ(got.high, want.high)
+              << length << " " << block << " at " << i << " kernel " << static_cast<int>(kernel);
+        }
       }
     }
   }
