@@ -62,6 +62,7 @@ void LevelTracker::Update(bool mark, double rMark, double rSpace) {
 
 bool LevelTracker::Recompute() {
   changed_ = false;
+  ++generation_;
   if (markCount_ > 0 && spaceCount_ > 0) {
     current_ = tracked_;
     const double mean = 0.5 * (tracked_.mark + tracked_.space);

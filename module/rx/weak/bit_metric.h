@@ -14,6 +14,8 @@
 #ifndef QZ_RX_WEAK_BIT_METRIC_H
 #define QZ_RX_WEAK_BIT_METRIC_H
 
+#include <cstdint>
+
 struct ToneLevels {
   double mark = 0.0;   // envelope of the mark filter while mark is sent
   double space = 0.0;  // envelope of the space filter while space is sent
@@ -61,6 +63,10 @@ class LevelTracker {
 
   ToneLevels levels() const { return current_; }
 
+  // Counts the times the terms of Llr were recomputed: scores kept from an
+  // earlier count may differ from what Llr gives now.
+  int64_t Generation() const { return generation_; }
+
  private:
   void ObserveStart(double rMark, double rSpace);
   bool Recompute();
@@ -72,6 +78,7 @@ class LevelTracker {
   int markCount_ = 0, spaceCount_ = 0;
   bool changed_ = true;
   double markGain_ = 0.0, spaceGain_ = 0.0, bias_ = 0.0, cleanEdge_ = 0.0;
+  int64_t generation_ = 0;
 };
 
 #endif

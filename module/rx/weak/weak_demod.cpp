@@ -57,6 +57,7 @@ void CWeakRttyDemod::SetPolarity(bool polarity) {
   polarity_ = polarity;
   // Mark and space change places in the stored history and the levels.
   std::swap(rMark_, rSpace_);
+  ForgetLlrs();
   levels_.Reset(bitLength_);
   AbandonSearch();
 }
@@ -102,6 +103,7 @@ void CWeakRttyDemod::Restart() {
   levels_.Reset(bitLength_);
   rMark_.fill(0.0f);
   rSpace_.fill(0.0f);
+  ForgetLlrs();
   earliestStart_ = now_ + 1 + kSettleBits * bitLength_;
   AbandonSearch();
 }
@@ -112,6 +114,7 @@ void CWeakRttyDemod::AbandonSearch() {
   predictedUsable_ = false;
   clock_.Reset(bitLength_, FrameLength());
   phase_.Break();
+  ForgetLlrs();
 }
 
 void CWeakRttyDemod::ProcessSample(const int16_t* ring, int32_t newest) {
@@ -129,10 +132,46 @@ void CWeakRttyDemod::Decide(int16_t sample, float low, float high) {
   rSpace_[slot] = rSpace;
   // While the squelch holds, the levels wait for the signal (they start over
   // when it opens).
-  if (!Listening()) return;
-  levels_.Observe(rMark, rSpace);
-  if (!searching_) levels_.Apply();
-  if (now_ - frameLag_ >= earliestStart_) Evaluate();
+  if (Listening()) Step(rMark, rSpace, now_);
+}
+
+void CWeakRttyDemod::DecideBlock(const int16_t* samples, const float* low, const float* high,
+                                 std::size_t count) {
+  const float* mark = polarity_ ? high : low;
+  const float* space = polarity_ ? low : high;
+  // The histories of the whole block first. A decision reads at most a frame
+  // and a bit back (19 bits of up to 256 samples), short of the entries the
+  // block overwrites (kHistory - kBlock samples back).
+  static_assert(20 * ToneMatchedFilter::kMaxLength + kBlock < kHistory);
+  for (std::size_t i = 0; i < count;) {
+    const std::size_t slot = Slot(now_ + 1 + static_cast<int64_t>(i));
+    const std::size_t n = std::min(count - i, static_cast<std::size_t>(kHistory) - slot);
+    std::copy_n(samples + i, n, samples_.begin() + static_cast<std::ptrdiff_t>(slot));
+    std::copy_n(mark + i, n, rMark_.begin() + static_cast<std::ptrdiff_t>(slot));
+    std::copy_n(space + i, n, rSpace_.begin() + static_cast<std::ptrdiff_t>(slot));
+    i += n;
+  }
+  const int64_t first = now_ + 1, last = now_ + static_cast<int64_t>(count);
+  // The squelch's judgement only changes between blocks (Track).
+  if (!Listening()) {
+    now_ = last;
+    return;
+  }
+  while (now_ < last) {
+    if (!levels_.Learning()) {
+      // Before the first start that is evaluated nothing happens but the
+      // levels being applied, the same at every sample.
+      const int64_t quiet = std::min(last, earliestStart_ + frameLag_ - 1);
+      if (quiet > now_) {
+        if (!searching_) levels_.Apply();
+        now_ = quiet;
+        continue;
+      }
+    }
+    ++now_;
+    const auto i = static_cast<std::size_t>(now_ - first);
+    Step(mark[i], space[i], last);
+  }
 }
 
 void CWeakRttyDemod::Process(int16_t sample) {
@@ -195,6 +234,7 @@ void CWeakRttyDemod::Retune(int offsetHz) {
     rMark_[Slot(t)] = polarity_ ? e.high : e.low;
     rSpace_[Slot(t)] = polarity_ ? e.low : e.high;
   }
+  ForgetLlrs();
   if (jump) {
     // The signal was found elsewhere, not followed step by step: the tone
     // levels and the frame search so far were of something else.
@@ -220,7 +260,7 @@ void CWeakRttyDemod::Feed(const int16_t* samples, int32_t count) {
     const bool windowDone = spectrum_.PushBlock(samples, n);
     // Callbacks must not call back into the decoder, so the settings (the
     // polarity among them) cannot change within the block.
-    for (std::size_t i = 0; i < n; ++i) Decide(samples[i], low[i], high[i]);
+    DecideBlock(samples, low.data(), high.data(), n);
     if (windowDone) Track();
     samples += n;
     left -= n;
@@ -231,11 +271,12 @@ void CWeakRttyDemod::Feed(const int16_t* samples, int32_t count) {
 // period ends at the newest sample.
 void CWeakRttyDemod::Evaluate() {
   const int64_t start = now_ - frameLag_;
-  const double startBit = LlrAt(start + bitLength_ - 1);
+  const double startBit = CachedLlr(start + bitLength_ - 1);
   const bool predicted = clock_.HasPrediction() && start == clock_.Predicted();
   // Only a start whose start bit reads space and whose edge clears the lower
   // of the two thresholds can qualify; most samples stop here.
-  if ((startBit < 0.0 && LlrAt(start - 1) - startBit > kLockedEdgeShare * levels_.CleanEdge()) ||
+  if ((startBit < 0.0 &&
+       CachedLlr(start - 1) - startBit > kLockedEdgeShare * levels_.CleanEdge()) ||
       predicted) {
     Score(start, startBit, predicted);
   }
@@ -251,10 +292,41 @@ void CWeakRttyDemod::Evaluate() {
   }
 }
 
+void CWeakRttyDemod::CacheLlrs(int64_t upTo) {
+  const int64_t from = now_ - frameLag_ - 1;
+  if (levels_.Learning()) {
+    // While the levels are learnt they change at every sample: only the
+    // windows this evaluation reads, taken again at the next.
+    const int64_t start = from + 1;
+    llr_[Slot(from)] = LlrAt(from);
+    for (int64_t bit = 0; bit <= dataBits_; ++bit) {
+      const int64_t end = start + (bit + 1) * bitLength_ - 1;
+      llr_[Slot(end)] = LlrAt(end);
+    }
+    llr_[Slot(now_)] = LlrAt(now_);
+    ForgetLlrs();
+    return;
+  }
+  int64_t t = llrTo_ + 1;
+  if (llrGeneration_ != levels_.Generation() || llrFrom_ > from || llrTo_ < from - 1) {
+    t = from;
+    llrFrom_ = from;
+    llrGeneration_ = levels_.Generation();
+  }
+  while (t <= upTo) {
+    const std::size_t slot = Slot(t);
+    const std::size_t n =
+        std::min(static_cast<std::size_t>(upTo - t + 1), static_cast<std::size_t>(kHistory) - slot);
+    for (std::size_t k = slot; k < slot + n; ++k) llr_[k] = levels_.Llr(rMark_[k], rSpace_[k]);
+    t += static_cast<int64_t>(n);
+  }
+  llrTo_ = upTo;
+}
+
 void CWeakRttyDemod::Score(int64_t start, double startBit, bool predicted) {
   const int64_t n = bitLength_;
   const double clean = levels_.CleanEdge();
-  const double edge = LlrAt(start - 1) - startBit;
+  const double edge = CachedLlr(start - 1) - startBit;
   const double closeness = clock_.Closeness(start);
   const bool nearPrediction = closeness >= 0.0;
   const bool qualifies =
@@ -262,10 +334,10 @@ void CWeakRttyDemod::Score(int64_t start, double startBit, bool predicted) {
   if (!qualifies && !predicted) return;
 
   // The decision margin summed over the frame.
-  const double stopBit = LlrAt(now_);
+  const double stopBit = CachedLlr(now_);
   double score = edge + stopBit;
   for (int64_t bit = 1; bit <= dataBits_; ++bit) {
-    score += std::fabs(LlrAt(start + (bit + 1) * n - 1));
+    score += std::fabs(CachedLlr(start + (bit + 1) * n - 1));
   }
   if (predicted) {
     predictedUsable_ = clock_.Steady() && startBit < kStandInShare * clean && stopBit > 0.0;

@@ -39,7 +39,7 @@
 //
 // Interface (the same calls, meaning and call order as CRttyDemod):
 //  * Construction: 45.45 baud (code 455), five data bits, polarity and
-//    reverse off, no callbacks. The object keeps about 115 KB of history
+//    reverse off, no callbacks. The object keeps about 180 KB of history
 //    and tables inline; create it on the heap. Nothing is allocated after construction.
 //  * SetCallbacks(word, byte, context): the receivers of completed
 //    characters, each called with `context`. A frame
@@ -139,6 +139,18 @@ class CWeakRttyDemod {
   void Heard();
   // Everything Process does after the tone filters.
   void Decide(int16_t sample, float low, float high);
+  // Decide for each of `count` samples in turn, with exactly its results.
+  void DecideBlock(const int16_t* samples, const float* low, const float* high, std::size_t count);
+  // What Decide does for the newest sample once it is stored and heard;
+  // the envelopes up to sample `stored` are in the history.
+  void Step(float rMark, float rSpace, int64_t stored) {
+    levels_.Observe(rMark, rSpace);
+    if (!searching_) levels_.Apply();
+    if (now_ - frameLag_ >= earliestStart_) {
+      if (llrGeneration_ != levels_.Generation() || llrTo_ < now_) CacheLlrs(stored);
+      Evaluate();
+    }
+  }
   void AbandonSearch();
   void Evaluate();
   // Scores a start whose start bit reads space, or the predicted one.
@@ -157,6 +169,13 @@ class CWeakRttyDemod {
   double LlrAt(int64_t sample) const {
     return levels_.Llr(rMark_[Slot(sample)], rSpace_[Slot(sample)]);
   }
+  // LlrAt for every bit window an evaluation reads (from one before the
+  // start looked at up to the newest sample, and on to sample `upTo`), kept
+  // while the levels and the envelopes stay: each window is read for up to
+  // eight starts.
+  void CacheLlrs(int64_t upTo);
+  double CachedLlr(int64_t sample) const { return llr_[Slot(sample)]; }
+  void ForgetLlrs() { llrTo_ = kNoLlrs; }
   int FrameLength() const { return (dataBits_ + 1) * bitLength_ + stopLength_; }
 
   TonePairFilter tones_;
@@ -172,6 +191,11 @@ class CWeakRttyDemod {
   std::array<int16_t, kHistory> samples_{};
   std::array<float, kHistory> rMark_{};
   std::array<float, kHistory> rSpace_{};
+  // LlrAt of the samples from llrFrom_ to llrTo_, with the levels of
+  // generation llrGeneration_.
+  static constexpr int64_t kNoLlrs = INT64_MIN / 2;
+  std::array<double, kHistory> llr_{};
+  int64_t llrFrom_ = 0, llrTo_ = kNoLlrs, llrGeneration_ = -1;
 
   CharCallback word_ = nullptr;
   CharCallback byte_ = nullptr;
