@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 constexpr int kStep = PairSpectrum::kStepHz;
@@ -17,6 +18,14 @@ constexpr double kFollowHz = 3.0;
 constexpr double kToneShare = 3.0;
 
 enum class Average { kLast, kFast, kSlow };
+
+// The first bin whose frequency is at least `hz` from the centre (kBins when
+// none is).
+int FirstBinAtOrAbove(int hz) {
+  const int above = hz + PairSpectrum::kSpanHz;  // from the lowest bin
+  const int bin = above <= 0 ? 0 : (above + kStep - 1) / kStep;
+  return std::min(bin, PairSpectrum::kBins);
+}
 
 double PairPower(const PairSpectrum& s, int offset, Average a) {
   const int low = PairSpectrum::Bin(offset + s.LowOffset());
@@ -38,8 +47,11 @@ PairTracker::Reading PairTracker::Read(const PairSpectrum& s) {
   const int reach = PairTracker::kMaxOffsetHz + kStep;
   int best = 0;
   double bestPower = -1.0;
-  for (int o = -reach; o <= reach; o += kStep) {
-    const double p = PairPower(s, o, Average::kSlow);
+  // PairPower(s, o, kSlow), each offset one bin above the one before.
+  const int lowFirst = PairSpectrum::Bin(-reach + s.LowOffset());
+  const int highFirst = PairSpectrum::Bin(-reach + s.HighOffset());
+  for (int o = -reach, i = 0; o <= reach; o += kStep, ++i) {
+    const double p = double{s.Slow(lowFirst + i)} + s.Slow(highFirst + i);
     if (p > bestPower) {
       bestPower = p;
       best = o;
@@ -54,13 +66,19 @@ PairTracker::Reading PairTracker::Read(const PairSpectrum& s) {
     if (curve < 0.0) r.offsetHz += 0.5 * kStep * (below - above) / curve;
   }
   const int low = best + s.LowOffset(), high = best + s.HighOffset();
+  // The bins left out lie in two runs, (low - gap, low + gap) and
+  // (high - gap, high + gap) exclusive; the others are summed in bin order.
+  const int lowFrom = FirstBinAtOrAbove(low - kNoiseGapHz + 1);
+  const int lowTo = FirstBinAtOrAbove(low + kNoiseGapHz);
+  const int highFrom = std::max(FirstBinAtOrAbove(high - kNoiseGapHz + 1), lowTo);
+  const int highTo = std::max(FirstBinAtOrAbove(high + kNoiseGapHz), highFrom);
   double noise = 0.0;
   int count = 0;
-  for (int b = 0; b < PairSpectrum::kBins; ++b) {
-    const int hz = -PairSpectrum::kSpanHz + kStep * b;
-    if (std::abs(hz - low) < kNoiseGapHz || std::abs(hz - high) < kNoiseGapHz) continue;
-    noise += s.Slow(b);
-    ++count;
+  for (const auto& [from, to] : {std::pair{0, std::min(lowFrom, PairSpectrum::kBins)},
+                                 std::pair{lowTo, std::min(highFrom, PairSpectrum::kBins)},
+                                 std::pair{highTo, PairSpectrum::kBins}}) {
+    for (int b = from; b < to; ++b) noise += s.Slow(b);
+    count += std::max(to - from, 0);
   }
   noise = std::max(count > 0 ? noise / count : 0.0, kNoiseFloor);
   r.ratio = PairPower(s, best, Average::kFast) / (2.0 * noise);
