@@ -21,7 +21,8 @@ constexpr int kFastSpan = 4;
 constexpr int kSlowSpan = 32;
 
 // A window's sums at every bin: re[b] and im[b] of sum over k of
-// dec[k] * coef[k][b], for kPaddedBins bins (zeros past kBins).
+// dec[k] * coef[k][b], for kBins bins at least (zeros past kBins); re and im
+// come in as zeros.
 using WindowSums = void (*)(const float* decRe, const float* decIm, int window, const float* coefRe,
                             const float* coefIm, float* re, float* im);
 constexpr std::size_t kPadded = PairSpectrum::kPaddedBins;
@@ -61,21 +62,43 @@ void Sse2Sums(const float* decRe, const float* decIm, int window, const float* c
 // Only these two functions use AVX and AVX-512 (a function attribute, not a
 // compiler flag), and only after the processor said it has them. Neither may
 // fuse a multiply and an add: the results would differ from the plain loops.
+// `kVectors` vectors of eight bins from bin `b` on: the broadcast samples are
+// shared by all of them, and the sums stay in registers over the window.
+template <std::size_t kVectors>
+__attribute__((target("avx"))) inline void AvxBins(const float* decRe, const float* decIm,
+                                                   int window, const float* coefRe,
+                                                   const float* coefIm, std::size_t b, float* re,
+                                                   float* im) {
+  __m256 sumRe[kVectors], sumIm[kVectors];
+  for (std::size_t v = 0; v < kVectors; ++v) sumRe[v] = sumIm[v] = _mm256_setzero_ps();
+  for (int k = 0; k < window; ++k) {
+    const __m256 dr = _mm256_set1_ps(decRe[k]), di = _mm256_set1_ps(decIm[k]);
+    const std::size_t at = static_cast<std::size_t>(k) * kPadded + b;
+    for (std::size_t v = 0; v < kVectors; ++v) {
+      const std::size_t i = at + 8 * v;
+      const __m256 cr = _mm256_load_ps(coefRe + i), ci = _mm256_load_ps(coefIm + i);
+      sumRe[v] =
+          _mm256_add_ps(sumRe[v], _mm256_sub_ps(_mm256_mul_ps(dr, cr), _mm256_mul_ps(di, ci)));
+      sumIm[v] =
+          _mm256_add_ps(sumIm[v], _mm256_add_ps(_mm256_mul_ps(dr, ci), _mm256_mul_ps(di, cr)));
+    }
+  }
+  for (std::size_t v = 0; v < kVectors; ++v) {
+    _mm256_store_ps(re + b + 8 * v, sumRe[v]);
+    _mm256_store_ps(im + b + 8 * v, sumIm[v]);
+  }
+}
+
+// The bins in use (13 vectors of eight), four vectors at a time; the padding
+// past them stays as it was.
 __attribute__((target("avx"))) void AvxSums(const float* decRe, const float* decIm, int window,
                                             const float* coefRe, const float* coefIm, float* re,
                                             float* im) {
-  for (std::size_t b = 0; b < kPadded; b += 8) {
-    __m256 sumRe = _mm256_setzero_ps(), sumIm = _mm256_setzero_ps();
-    for (int k = 0; k < window; ++k) {
-      const __m256 dr = _mm256_set1_ps(decRe[k]), di = _mm256_set1_ps(decIm[k]);
-      const std::size_t at = static_cast<std::size_t>(k) * kPadded + b;
-      const __m256 cr = _mm256_load_ps(coefRe + at), ci = _mm256_load_ps(coefIm + at);
-      sumRe = _mm256_add_ps(sumRe, _mm256_sub_ps(_mm256_mul_ps(dr, cr), _mm256_mul_ps(di, ci)));
-      sumIm = _mm256_add_ps(sumIm, _mm256_add_ps(_mm256_mul_ps(dr, ci), _mm256_mul_ps(di, cr)));
-    }
-    _mm256_store_ps(re + b, sumRe);
-    _mm256_store_ps(im + b, sumIm);
-  }
+  static_assert(PairSpectrum::kBins <= 104);
+  AvxBins<4>(decRe, decIm, window, coefRe, coefIm, 0, re, im);
+  AvxBins<4>(decRe, decIm, window, coefRe, coefIm, 32, re, im);
+  AvxBins<4>(decRe, decIm, window, coefRe, coefIm, 64, re, im);
+  AvxBins<1>(decRe, decIm, window, coefRe, coefIm, 96, re, im);
 }
 
 __attribute__((target("avx512f"))) void Avx512Sums(const float* decRe, const float* decIm,
