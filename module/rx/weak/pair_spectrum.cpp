@@ -119,6 +119,66 @@ __attribute__((target("avx512f"))) void Avx512Sums(const float* decRe, const flo
 }
 #endif
 
+// Up to eight decimated samples at once, each the sum of `groups` runs of
+// kDecimation inputs times the oscillator (oscRe, oscIm from the run's first
+// input on): the products of a run fill one register, eight such registers
+// are transposed, and each lane then adds its run's products in input order
+// from zero, as PairSpectrum::Push does.
+constexpr int kWideGroups = 8;
+
+__attribute__((target("avx"))) inline void Transpose(__m256 (&r)[8]) {
+  __m256 t[8], u[8];
+  for (int k = 0; k < 8; k += 2) {
+    t[k] = _mm256_unpacklo_ps(r[k], r[k + 1]);
+    t[k + 1] = _mm256_unpackhi_ps(r[k], r[k + 1]);
+  }
+  for (int k = 0; k < 8; k += 4) {
+    u[k] = _mm256_shuffle_ps(t[k], t[k + 2], 0x44);
+    u[k + 1] = _mm256_shuffle_ps(t[k], t[k + 2], 0xEE);
+    u[k + 2] = _mm256_shuffle_ps(t[k + 1], t[k + 3], 0x44);
+    u[k + 3] = _mm256_shuffle_ps(t[k + 1], t[k + 3], 0xEE);
+  }
+  for (int k = 0; k < 4; ++k) {
+    r[k] = _mm256_permute2f128_ps(u[k], u[k + 4], 0x20);
+    r[k + 4] = _mm256_permute2f128_ps(u[k], u[k + 4], 0x31);
+  }
+}
+
+__attribute__((target("avx"))) void AvxDecimate(const int16_t* x, std::size_t groups,
+                                                const float* oscRe, const float* oscIm,
+                                                float* outRe, float* outIm) {
+  __m256 pr[8], pi[8];
+  for (std::size_t k = 0; k < 8; ++k) {
+    if (k >= groups) {
+      pr[k] = pi[k] = _mm256_setzero_ps();
+      continue;
+    }
+    const std::size_t at = k * PairSpectrum::kDecimation;
+    const __m128i lo =
+        _mm_cvtepi16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(x + at)));
+    const __m128i hi =
+        _mm_cvtepi16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(x + at + 4)));
+    const __m256 xs =
+        _mm256_cvtepi32_ps(_mm256_insertf128_si256(_mm256_castsi128_si256(lo), hi, 1));
+    pr[k] = _mm256_mul_ps(xs, _mm256_loadu_ps(oscRe + at));
+    pi[k] = _mm256_mul_ps(xs, _mm256_loadu_ps(oscIm + at));
+  }
+  Transpose(pr);
+  Transpose(pi);
+  __m256 re = _mm256_setzero_ps(), im = _mm256_setzero_ps();
+  for (std::size_t j = 0; j < 8; ++j) {
+    re = _mm256_add_ps(re, pr[j]);
+    im = _mm256_add_ps(im, pi[j]);
+  }
+  alignas(32) float sumRe[8], sumIm[8];
+  _mm256_store_ps(sumRe, re);
+  _mm256_store_ps(sumIm, im);
+  for (std::size_t k = 0; k < groups; ++k) {
+    outRe[k] = sumRe[k];
+    outIm[k] = sumIm[k];
+  }
+}
+
 WindowSums SumsFor(PairSpectrum::Kernel kernel) {
   switch (kernel) {
 #if defined(__SSE2__)
@@ -184,6 +244,10 @@ void PairSpectrum::Configure(int lowHz, int highHz, int bitLength) {
     const double phase = -2.0 * std::numbers::pi * static_cast<double>(cycles) / kSampleRate;
     oscillator_[n] = {static_cast<float>(std::cos(phase)), static_cast<float>(std::sin(phase))};
   }
+  for (std::size_t n = 0; n < oscRe_.size(); ++n) {
+    oscRe_[n] = oscillator_[n % period_].re;
+    oscIm_[n] = oscillator_[n % period_].im;
+  }
   const int samples = std::max(bitLength, kMinWindowSamples);
   window_ = std::clamp((samples + kDecimation / 2) / kDecimation, 1, kMaxWindow);
   constexpr double rate = static_cast<double>(kSampleRate) / kDecimation;
@@ -231,6 +295,27 @@ bool PairSpectrum::PushBlock(const int16_t* x, std::size_t count) {
   // Whole decimated samples, each summed on its own from zero as Push does,
   // so that one sum need not wait for the one before.
   std::size_t phase = phase_;
+#if defined(QZ_WIDE_KERNELS)
+  if (kernel_ == Kernel::kAvx || kernel_ == Kernel::kAvx512) {
+    while (count - i >= kDecimation) {
+      const std::size_t k = static_cast<std::size_t>(filled_ / kDecimation);
+      const std::size_t groups = std::min({std::size_t{kWideGroups}, (count - i) / kDecimation,
+                                           static_cast<std::size_t>(window_) - k});
+      AvxDecimate(x + i, groups, oscRe_.data() + phase, oscIm_.data() + phase, decRe_.data() + k,
+                  decIm_.data() + k);
+      const std::size_t taken = groups * kDecimation;
+      i += taken;
+      phase = (phase + taken) % period_;
+      filled_ += static_cast<int>(taken);
+      if (filled_ == WindowLength()) {
+        phase_ = phase;
+        filled_ = 0;
+        CloseWindow();
+        return true;
+      }
+    }
+  }
+#endif
   for (; count - i >= kDecimation; i += kDecimation) {
     float re = 0.0f, im = 0.0f;
     for (std::size_t j = 0; j < kDecimation; ++j) {

@@ -94,6 +94,9 @@ class PairSpectrum {
 
   static constexpr int kMaxPeriod = 1600;
   std::array<Phasor, kMaxPeriod> oscillator_{};
+  // The oscillator's parts apart, and on past its period for one pass of the
+  // wide decimation (eight decimated samples) from any phase.
+  std::array<float, kMaxPeriod + 8 * kDecimation> oscRe_{}, oscIm_{};
   // Per bin, the window's coefficients: coefficient k of bin b at
   // [k * kPaddedBins + b].
   alignas(64) std::array<float, kMaxWindow * kPaddedBins> coefRe_{}, coefIm_{};
