@@ -22,6 +22,9 @@ set_directory_properties(PROPERTIES COMPILE_OPTIONS "-Wa,-muse-unaligned-vector-
 add_subdirectory(${QZ_GTEST_SOURCE_DIR} ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 set_directory_properties(PROPERTIES COMPILE_OPTIONS "${qz_saved_options}")
 
+# PortAudio, libsoxr and FFTW cross-built from Debian's source packages.
+include(${CMAKE_CURRENT_LIST_DIR}/QzWindowsAudio.cmake)
+
 # Every test program runs under Wine (the toolchain file names the loader), in
 # one prefix under the build directory that the run's first test prepares,
 # with a virtual display for the window tests.

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # build-windows.sh [win64|win32]... : cross-builds QZ_RTTY.dll, qzbench.exe and
 # the Windows tests with mingw-w64 (the CMake presets win64 and win32) into
-# build-win64/ and build-win32/, both when no target is named.
+# build-win64/ and build-win32/, both when no target is named. The first
+# configure of each fetches PortAudio, libsoxr and FFTW from Debian's source
+# packages and cross-builds them into its _deps/ (cmake/QzWindowsAudio.cmake).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 targets=("$@")
