@@ -46,6 +46,10 @@ case ${1:-} in
     # closing window would wait two seconds for one to withdraw it.
     "$QZ_WINE_LOADER" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f \
       </dev/null >>"$log" 2>&1
+    # Sound through PulseAudio only (the tests' private server), without
+    # the ALSA driver's probing chatter when no server is up.
+    "$QZ_WINE_LOADER" reg add 'HKCU\Software\Wine\Drivers' /v Audio /d pulse /f \
+      </dev/null >>"$log" 2>&1
     # Wine ends its own service processes soon after the last program exits,
     # and starts them anew for the next one, which then waits for them. A
     # program that idles for the run (half an hour at most, should stop never
