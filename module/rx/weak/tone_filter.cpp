@@ -1,6 +1,7 @@
 #include "module/rx/weak/tone_filter.h"
 
 #include <algorithm>
+#include <cstring>
 #include <numbers>
 #include <numeric>
 
@@ -61,6 +62,33 @@ __attribute__((target("avx2"))) void Avx2Run(const int16_t* x, std::size_t count
     _mm_storeu_ps(high + i, _mm256_extractf128_ps(sorted, 1));
   }
   _mm_storeu_si128(sumIo, _mm256_castsi256_si128(carry));
+}
+
+// The four sums of TonePairFilter::Window over `pairs` pairs of samples that
+// lie one after the other from `x` on, into out[0..3]: two pairs at a time
+// against their coefficients `coef` (four lanes a pair). The sums wrap alike
+// in any order, so they are the pair-by-pair loop's.
+template <int kShift>
+__attribute__((target("avx2"))) void Avx2Window(const int16_t* x, std::size_t pairs,
+                                                const int32_t* coef, int32_t* out) {
+  const __m256i spread = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
+  __m256i sum = _mm256_setzero_si256();
+  std::size_t i = 0;
+  for (; i + 2 <= pairs; i += 2) {
+    // Two pairs, each as one 32-bit word, each spread over four lanes.
+    const __m128i four = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(x + 2 * i));
+    const __m256i words = _mm256_permutevar8x32_epi32(_mm256_castsi128_si256(four), spread);
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(coef + 4 * i));
+    sum = _mm256_add_epi32(sum, _mm256_srai_epi32(_mm256_madd_epi16(words, c), kShift));
+  }
+  __m128i lanes = _mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
+  if (i < pairs) {
+    int32_t word;
+    std::memcpy(&word, x + 2 * i, sizeof word);
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coef + 4 * i));
+    lanes = _mm_add_epi32(lanes, _mm_srai_epi32(_mm_madd_epi16(_mm_set1_epi32(word), c), kShift));
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), lanes);
 }
 #endif
 }  // namespace
@@ -201,20 +229,30 @@ TonePairFilter::Sums TonePairFilter::Window(const int16_t* ring, std::size_t rin
   const std::size_t mask = ringSize - 1;
   const std::size_t pairs = length_ / 2;
   int32_t v[4] = {};
-#if defined(__SSE2__)
-  __m128i sum = _mm_setzero_si128();
-  for (std::size_t i = 0; i < pairs; ++i) {
-    const auto a = static_cast<uint16_t>(ring[(first + 2 * i) & mask]);
-    const auto b = static_cast<uint16_t>(ring[(first + 2 * i + 1) & mask]);
-    const __m128i x = _mm_set1_epi32(static_cast<int32_t>(a | static_cast<uint32_t>(b) << 16));
-    sum =
-        _mm_add_epi32(sum, _mm_srai_epi32(_mm_madd_epi16(x, Load(windowPairs_[i])), kProductShift));
+  bool summed = false;
+#if defined(QZ_WIDE_TONES)
+  // The wide loop where the window does not wrap round the ring.
+  if (kernel_ == Kernel::kAvx2 && first + 2 * pairs <= ringSize) {
+    Avx2Window<kProductShift>(ring + first, pairs, windowPairs_[0].v, v);
+    summed = true;
   }
-  alignas(16) int32_t lanes[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), sum);
-  for (std::size_t k = 0; k < 4; ++k) v[k] = lanes[k];
+#endif
+#if defined(__SSE2__)
+  if (!summed) {
+    __m128i sum = _mm_setzero_si128();
+    for (std::size_t i = 0; i < pairs; ++i) {
+      const auto a = static_cast<uint16_t>(ring[(first + 2 * i) & mask]);
+      const auto b = static_cast<uint16_t>(ring[(first + 2 * i + 1) & mask]);
+      const __m128i x = _mm_set1_epi32(static_cast<int32_t>(a | static_cast<uint32_t>(b) << 16));
+      sum = _mm_add_epi32(sum,
+                          _mm_srai_epi32(_mm_madd_epi16(x, Load(windowPairs_[i])), kProductShift));
+    }
+    alignas(16) int32_t lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), sum);
+    for (std::size_t k = 0; k < 4; ++k) v[k] = lanes[k];
+  }
 #else
-  for (std::size_t i = 0; i < pairs; ++i) {
+  for (std::size_t i = 0; i < pairs && !summed; ++i) {
     const int16_t a = ring[(first + 2 * i) & mask];
     const int16_t b = ring[(first + 2 * i + 1) & mask];
     for (std::size_t k = 0; k < 4; ++k) {

@@ -134,9 +134,10 @@ class TonePairFilter {
   // over the block instead of going through memory at every sample.
   void PushBlock(const int16_t* x, std::size_t count, float* low, float* high);
 
-  // The loops PushBlock runs, each giving exactly Push's results: one sample
-  // at a time in four lanes, or (AVX2) four samples at a time in two 256-bit
-  // registers. The widest the processor runs is chosen at construction.
+  // The loops PushBlock and Window run, each giving exactly the same
+  // results: one sample (one pair of samples) at a time in four lanes, or
+  // (AVX2) four samples (two pairs) at a time in 256-bit registers. The
+  // widest the processor runs is chosen at construction.
   enum class Kernel { kSingle, kAvx2 };
   static bool Runs(Kernel kernel);
   static Kernel Widest();

@@ -174,6 +174,31 @@ TEST(TonePairFilter, WindowsOfAContinuousToneFollowItsPhase) {
   }
 }
 
+TEST(TonePairFilter, WindowsGiveTheSameSumsWithEveryKernel) {
+  // Full-scale random samples in a ring, windows at odd and even lengths
+  // starting everywhere, wrapping round the ring's end or not.
+  constexpr std::size_t kRing = 512;
+  std::mt19937 rng(9);
+  std::vector<int16_t> ring(kRing);
+  for (int16_t& v : ring) v = static_cast<int16_t>(static_cast<int>(rng() % 65536) - 32768);
+  using Kernel = TonePairFilter::Kernel;
+  for (int length : {8, 175, 176, 256}) {
+    TonePairFilter single, wide;
+    ASSERT_TRUE(single.Configure(2125, 2295, length));
+    ASSERT_TRUE(wide.Configure(2125, 2295, length));
+    single.SetKernel(Kernel::kSingle);
+    wide.SetKernel(Kernel::kAvx2);
+    for (std::size_t first = 0; first < kRing; ++first) {
+      const TonePairFilter::Sums want = single.Window(ring.data(), kRing, first);
+      const TonePairFilter::Sums got = wide.Window(ring.data(), kRing, first);
+      ASSERT_EQ(got.lowRe, want.lowRe) << length << " at " << first;
+      ASSERT_EQ(got.lowIm, want.lowIm) << length << " at " << first;
+      ASSERT_EQ(got.highRe, want.highRe) << length << " at " << first;
+      ASSERT_EQ(got.highIm, want.highIm) << length << " at " << first;
+    }
+  }
+}
+
 TEST(TonePairFilter, RefusesFrequenciesItCannotTabulate) {
   TonePairFilter f;
   EXPECT_FALSE(f.Configure(0, 2295, 176));
