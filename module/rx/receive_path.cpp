@@ -30,11 +30,6 @@ int GainShift(int32_t gainDb) {
   return std::min(shift, kMaxShift);
 }
 
-int16_t ApplyGain(int16_t sample, int32_t gainDb, int shift) {
-  if (gainDb < 0) return static_cast<int16_t>(sample >> shift);
-  return static_cast<int16_t>(static_cast<uint32_t>(sample) << shift);
-}
-
 void FeedSamples(SampleHistory& history, CRttyDemod* engine, rxfast::LazyDecodePool* pool,
                  const int16_t* samples, int32_t count, int32_t gainDb) {
   if (samples == nullptr || count <= 0) return;
@@ -81,18 +76,24 @@ void FeedSamples(SampleHistory& history, CWeakRttyDemod& decoder, const int16_t*
   for (int32_t done = 0; done < count; done += kPiece) {
     const int32_t n = std::min(kPiece, count - done);
     const int16_t* in = samples + done;
-    if (gainDb < 0) {
-      for (int32_t i = 0; i < n; ++i) gained[static_cast<size_t>(i)] = ApplyGain(in[i], -1, shift);
-    } else {
-      for (int32_t i = 0; i < n; ++i) gained[static_cast<size_t>(i)] = ApplyGain(in[i], 0, shift);
+    // Without a shift the samples go as they are.
+    const int16_t* piece = in;
+    if (shift != 0) {
+      if (gainDb < 0) {
+        for (int32_t i = 0; i < n; ++i)
+          gained[static_cast<size_t>(i)] = ApplyGain(in[i], -1, shift);
+      } else {
+        for (int32_t i = 0; i < n; ++i) gained[static_cast<size_t>(i)] = ApplyGain(in[i], 0, shift);
+      }
+      piece = gained.data();
     }
     const int32_t kept = std::min(n, kRing);
     int32_t at = (history.index + n - kept) % kRing;
     for (int32_t i = n - kept; i < n; ++i) {
-      history.ring[static_cast<size_t>(at)] = gained[static_cast<size_t>(i)];
+      history.ring[static_cast<size_t>(at)] = piece[i];
       if (++at == kRing) at = 0;
     }
     history.index = at;
-    decoder.Feed(gained.data(), n);
+    decoder.Feed(piece, n);
   }
 }

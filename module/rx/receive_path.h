@@ -19,7 +19,10 @@ int GainShift(int32_t gainDb);
 
 // One sample with the gain applied: an arithmetic right shift for a negative
 // gain, otherwise a left shift that keeps the low 16 bits (wraps, no clipping).
-int16_t ApplyGain(int16_t sample, int32_t gainDb, int shift);
+inline int16_t ApplyGain(int16_t sample, int32_t gainDb, int shift) {
+  if (gainDb < 0) return static_cast<int16_t>(sample >> shift);
+  return static_cast<int16_t>(static_cast<uint32_t>(sample) << shift);
+}
 
 // Runs one block through `engine`: each sample, gain applied, is written into
 // the history and handed to the engine, whose callbacks collect what it
