@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <utility>
 
+#if defined(__x86_64__) && !defined(_WIN32)
+#include <immintrin.h>
+#endif
+
 #include "module/speed/speed.h"
 
 namespace {
@@ -39,6 +43,33 @@ constexpr double kStandInShare = 0.25;
 // ... and it is kept unless another start scores this much better: a frame
 // whose score is flat over its timing lets noise move its best point away.
 constexpr double kOverrideShare = 1.0;
+
+#if defined(__x86_64__) && !defined(_WIN32)
+#define QZ_WIDE_LLRS 1
+const bool kWideLlrs = __builtin_cpu_supports("avx") != 0;
+
+// LevelTracker::Llr of `count` envelope pairs, four at a time: the same
+// double operations in the same order, so the same values. Only this
+// function uses AVX (a function attribute), and only after the processor
+// said it has it.
+__attribute__((target("avx"))) void AvxLlrs(const float* mark, const float* space,
+                                            std::size_t count, double markGain, double spaceGain,
+                                            double bias, double* out) {
+  const __m256d mg = _mm256_set1_pd(markGain), sg = _mm256_set1_pd(spaceGain);
+  const __m256d b = _mm256_set1_pd(bias);
+  std::size_t k = 0;
+  for (; k + 4 <= count; k += 4) {
+    const __m256d m = _mm256_cvtps_pd(_mm_loadu_ps(mark + k));
+    const __m256d s = _mm256_cvtps_pd(_mm_loadu_ps(space + k));
+    _mm256_storeu_pd(out + k,
+                     _mm256_sub_pd(_mm256_sub_pd(_mm256_mul_pd(mg, m), _mm256_mul_pd(sg, s)), b));
+  }
+  for (; k < count; ++k) {
+    out[k] =
+        markGain * static_cast<double>(mark[k]) - spaceGain * static_cast<double>(space[k]) - bias;
+  }
+}
+#endif
 
 }  // namespace
 
@@ -317,7 +348,15 @@ void CWeakRttyDemod::CacheLlrs(int64_t upTo) {
     const std::size_t slot = Slot(t);
     const std::size_t n =
         std::min(static_cast<std::size_t>(upTo - t + 1), static_cast<std::size_t>(kHistory) - slot);
-    for (std::size_t k = slot; k < slot + n; ++k) llr_[k] = levels_.Llr(rMark_[k], rSpace_[k]);
+#if defined(QZ_WIDE_LLRS)
+    if (kWideLlrs) {
+      AvxLlrs(rMark_.data() + slot, rSpace_.data() + slot, n, levels_.MarkGain(),
+              levels_.SpaceGain(), levels_.Bias(), llr_.data() + slot);
+    } else
+#endif
+    {
+      for (std::size_t k = slot; k < slot + n; ++k) llr_[k] = levels_.Llr(rMark_[k], rSpace_[k]);
+    }
     t += static_cast<int64_t>(n);
   }
   llrTo_ = upTo;
