@@ -119,6 +119,7 @@ __attribute__((target("avx512f"))) void Avx512Sums(const float* decRe, const flo
 }
 #endif
 
+#if defined(QZ_WIDE_KERNELS)
 // Up to eight decimated samples at once, each the sum of `groups` runs of
 // kDecimation inputs times the oscillator (oscRe, oscIm from the run's first
 // input on): the products of a run fill one register, eight such registers
@@ -178,6 +179,7 @@ __attribute__((target("avx"))) void AvxDecimate(const int16_t* x, std::size_t gr
     outIm[k] = sumIm[k];
   }
 }
+#endif
 
 WindowSums SumsFor(PairSpectrum::Kernel kernel) {
   switch (kernel) {
