@@ -181,6 +181,28 @@ __attribute__((target("avx"))) void AvxDecimate(const int16_t* x, std::size_t gr
 }
 #endif
 
+#if defined(QZ_WIDE_KERNELS)
+// PairSpectrum::CloseWindow's powers and averages eight bins at a time, the
+// same operations in the same order; returns the bins done (whole vectors).
+__attribute__((target("avx"))) std::size_t AvxAverages(const float* re, const float* im,
+                                                       const float* equalise, float fastRate,
+                                                       float slowRate, float* last, float* fast,
+                                                       float* slow) {
+  const __m256 fr = _mm256_set1_ps(fastRate), sr = _mm256_set1_ps(slowRate);
+  std::size_t b = 0;
+  for (; b + 8 <= PairSpectrum::kBins; b += 8) {
+    const __m256 r = _mm256_loadu_ps(re + b), i = _mm256_loadu_ps(im + b);
+    const __m256 p = _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(r, r), _mm256_mul_ps(i, i)),
+                                   _mm256_loadu_ps(equalise + b));
+    _mm256_storeu_ps(last + b, p);
+    const __m256 f = _mm256_loadu_ps(fast + b), s = _mm256_loadu_ps(slow + b);
+    _mm256_storeu_ps(fast + b, _mm256_add_ps(f, _mm256_mul_ps(fr, _mm256_sub_ps(p, f))));
+    _mm256_storeu_ps(slow + b, _mm256_add_ps(s, _mm256_mul_ps(sr, _mm256_sub_ps(p, s))));
+  }
+  return b;
+}
+#endif
+
 WindowSums SumsFor(PairSpectrum::Kernel kernel) {
   switch (kernel) {
 #if defined(__SSE2__)
@@ -281,7 +303,14 @@ void PairSpectrum::CloseWindow() {
   ++windows_;
   const float fastRate = 1.0f / static_cast<float>(std::min<int64_t>(windows_, kFastSpan));
   const float slowRate = 1.0f / static_cast<float>(std::min<int64_t>(windows_, kSlowSpan));
-  for (std::size_t b = 0; b < kBins; ++b) {
+  std::size_t b = 0;
+#if defined(QZ_WIDE_KERNELS)
+  if (kernel_ == Kernel::kAvx || kernel_ == Kernel::kAvx512) {
+    b = AvxAverages(re.data(), im.data(), equalise_.data(), fastRate, slowRate, last_.data(),
+                    fast_.data(), slow_.data());
+  }
+#endif
+  for (; b < kBins; ++b) {
     const float p = (re[b] * re[b] + im[b] * im[b]) * equalise_[b];
     last_[b] = p;
     fast_[b] += fastRate * (p - fast_[b]);

@@ -189,19 +189,25 @@ void CWeakRttyDemod::DecideBlock(const int16_t* samples, const float* low, const
     return;
   }
   while (now_ < last) {
-    if (!levels_.Learning()) {
-      // Before the first start that is evaluated nothing happens but the
-      // levels being applied, the same at every sample.
-      const int64_t quiet = std::min(last, earliestStart_ + frameLag_ - 1);
-      if (quiet > now_) {
-        if (!searching_) levels_.Apply();
-        now_ = quiet;
-        continue;
-      }
+    if (levels_.Learning()) {
+      ++now_;
+      const auto i = static_cast<std::size_t>(now_ - first);
+      Step(mark[i], space[i], last);
+      continue;
     }
+    // Before the first start that is evaluated nothing happens but the
+    // levels being applied, the same at every sample.
+    const int64_t quiet = std::min(last, earliestStart_ + frameLag_ - 1);
+    if (quiet > now_) {
+      if (!searching_) levels_.Apply();
+      now_ = quiet;
+      continue;
+    }
+    // Step for a sample that is evaluated, with levels that learn no more.
     ++now_;
-    const auto i = static_cast<std::size_t>(now_ - first);
-    Step(mark[i], space[i], last);
+    if (!searching_) levels_.Apply();
+    if (llrGeneration_ != levels_.Generation() || llrTo_ < now_) CacheLlrs(last);
+    Evaluate();
   }
 }
 
