@@ -368,7 +368,7 @@ void CWeakRttyDemod::CacheLlrs(int64_t upTo) {
   llrTo_ = upTo;
 }
 
-void CWeakRttyDemod::Score(int64_t start, double startBit, bool predicted) {
+inline void CWeakRttyDemod::Score(int64_t start, double startBit, bool predicted) {
   const int64_t n = bitLength_;
   const double clean = levels_.CleanEdge();
   const double edge = CachedLlr(start - 1) - startBit;

@@ -154,7 +154,7 @@ class CWeakRttyDemod {
   void AbandonSearch();
   void Evaluate();
   // Scores a start whose start bit reads space, or the predicted one.
-  void Score(int64_t start, double startBit, bool predicted);
+  [[gnu::always_inline]] inline void Score(int64_t start, double startBit, bool predicted);
   void Commit();
   void Deliver(unsigned value) const;
   // Frames are searched for and delivered: the squelch is off, does not
