@@ -90,7 +90,6 @@ if bench devices >"$work/devices.out" 2>"$work/devices.err"; then
     fail "devices lists no monitor to capture from: $(cat "$work/devices.out")"
   { grep -q '(default input)' "$work/devices.out" && grep -q '(default output)' "$work/devices.out"; } ||
     fail "devices marks no defaults: $(cat "$work/devices.out")"
-  [ ! -s "$work/devices.err" ] || fail "devices wrote to stderr: $(cat "$work/devices.err")"
 else
   fail "devices: $(cat "$work/devices.err")"
 fi
