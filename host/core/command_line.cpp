@@ -14,6 +14,7 @@
 #include "host/core/live_commands.h"
 #include "host/core/module_list.h"
 #include "host/core/profile.h"
+#include "platform/console/console.h"
 #include "platform/modules/shared_library.h"
 #include "platform/text/text.h"
 
@@ -40,7 +41,7 @@ class StderrMessages : public MessageSink {
 class ConsoleUi : public JobUi {
  public:
   ConsoleUi(std::FILE* out, std::FILE* err, const char* label)
-      : out_(out), err_(err), label_(label), bar_(isatty(fileno(err)) != 0) {}
+      : out_(out), err_(err), label_(label), bar_(console::DrawsInPlace(err)) {}
   ~ConsoleUi() override { EndBar(); }
 
   void SetRange(int64_t low, int64_t high) override {

@@ -17,6 +17,7 @@
 #include "host/core/tuning_meter.h"
 #include "host/core/weak_squelch_setting.h"
 #include "platform/audio/quiet_stderr.h"
+#include "platform/console/console.h"
 #include "platform/text/text.h"
 
 namespace qz::bench {
@@ -115,7 +116,7 @@ void ReportLosses(const audio::StreamCounts& c, MessageSink& messages) {
 class ListenConsole : public JobUi {
  public:
   ListenConsole(std::FILE* out, std::FILE* err, double seconds, bool showSquelch)
-      : out_(out), err_(err), meter_(isatty(fileno(err)) != 0), tuning_(showSquelch) {
+      : out_(out), err_(err), meter_(console::DrawsInPlace(err)), tuning_(showSquelch) {
     if (seconds > 0) {
       deadline_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                      std::chrono::duration<double>(seconds));

@@ -18,6 +18,7 @@
 
 #include "host/core/command_line.h"
 #include "host/core/window_program.h"
+#include "platform/console/console.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
   if (argc > 1) {
     // Narrow module text is converted in the user's locale.
     std::setlocale(LC_ALL, "");
+    qz::console::UseUtf8Output();
     return qz::bench::RunCommandLine(Arguments(argc, argv), stdin, stdout, stderr);
   }
   return qz::bench::RunWindowProgram(argv, stderr);
