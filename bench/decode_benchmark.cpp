@@ -204,11 +204,31 @@ __attribute__((target("avx512f,avx512bw"))) void BM_MaddCeiling(benchmark::State
       static_cast<double>(state.iterations() * kPerPass * 32), benchmark::Counter::kIsRate);
 }
 #undef QZ_MADD12
+
+// The same for 256-bit AVX2 multiply-adds (16 products each), the ceiling of
+// the AVX2 kernels.
+#define QZ_MADD12(r) "vpmaddwd %%ymm14, %%ymm15, %%ymm" #r "\n"
+__attribute__((target("avx2"))) void BM_MaddCeilingAvx2(benchmark::State& state) {
+  constexpr int64_t kPerPass = 12 * 1000;
+  for (auto _ : state) {
+    for (int i = 0; i < 1000; ++i) {
+      asm volatile(QZ_MADD12(0) QZ_MADD12(1) QZ_MADD12(2) QZ_MADD12(3) QZ_MADD12(4) QZ_MADD12(5)
+                       QZ_MADD12(6) QZ_MADD12(7) QZ_MADD12(8) QZ_MADD12(9) QZ_MADD12(10)
+                           QZ_MADD12(11)::
+                               : "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7",
+                                 "xmm8", "xmm9", "xmm10", "xmm11");
+    }
+  }
+  state.counters["products/s"] = benchmark::Counter(
+      static_cast<double>(state.iterations() * kPerPass * 16), benchmark::Counter::kIsRate);
+}
+#undef QZ_MADD12
 #endif
 
 void Register() {
 #if defined(__x86_64__)
   if (rxfast::HasAvx512()) benchmark::RegisterBenchmark("MaddCeiling/avx512", BM_MaddCeiling);
+  if (rxfast::HasAvx2()) benchmark::RegisterBenchmark("MaddCeiling/avx2", BM_MaddCeilingAvx2);
 #endif
   for (int n : {1, 2, 4, 8}) {
     benchmark::RegisterBenchmark(("Pooled/" + std::to_string(n)).c_str(), BM_Pooled, n)
