@@ -144,6 +144,32 @@ TEST_F(FilesTest, ReplacementTakesTheDestinationsPlaceOnlyWhenCommitted) {
   }
 }
 
+// A new file goes into its place without waiting for the disk only while
+// nothing stands there; one that appeared after the opening is replaced as
+// any old file is, on commit only, and kept whole otherwise.
+TEST_F(FilesTest, ReplacementOfAFileThatAppearedAfterOpening) {
+  namespace fs = std::filesystem;
+  const std::string path = dir_ + "/out.wav";
+  for (bool commit : {false, true}) {
+    SCOPED_TRACE(commit ? "committed" : "abandoned");
+    fs::remove(path);
+    {
+      std::string error;
+      ReplacingFile file(path, &error);
+      ASSERT_NE(file.get(), nullptr) << error;
+      std::fputs("new", file.get());
+      std::ofstream(path) << "appeared";
+      if (commit) {
+        EXPECT_TRUE(file.Commit(&error)) << error;
+      }
+    }
+    EXPECT_EQ(Contents(path), commit ? "new" : "appeared");
+    for (const fs::directory_entry& e : fs::directory_iterator(dir_)) {
+      EXPECT_EQ(e.path(), path);
+    }
+  }
+}
+
 TEST_F(FilesTest, ReplacementRefusesWhatOpeningForWritingWouldRefuse) {
   const std::string readOnly = dir_ + "/read-only.wav";
   std::ofstream(readOnly) << "keep";

@@ -46,6 +46,7 @@ ReplacingFile::ReplacingFile(const std::string& path, std::string* error)
       return;
     }
     if (!OpenBeside(target_, error)) return;
+    replacing_ = true;
     // The new file stands for the old one: its owner where this process may
     // set it (the owner first, as that clears set-id bits), its permissions.
     if (fchown(fileno(file_.get()), existing.st_uid, existing.st_gid) != 0) {
@@ -99,15 +100,44 @@ bool ReplacingFile::OpenBeside(const std::string& target, std::string* error) {
   return false;
 }
 
+namespace {
+
+// Flushes the file at `path` to the disk; 0 or the error.
+int FlushToDisk(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  const int failure = fsync(fd) == 0 ? 0 : (errno ? errno : EIO);
+  close(fd);
+  return failure;
+}
+
+}  // namespace
+
 bool ReplacingFile::Commit(std::string* error) {
   if (!file_) return false;
   if (temp_.empty()) return Close(std::move(file_), path_, error);
   errno = 0;
-  // A full disk can show itself as late as the flush to the disk.
-  const bool written =
-      std::fflush(file_.get()) == 0 && !std::ferror(file_.get()) && fsync(fileno(file_.get())) == 0;
+  // Before an old file is replaced, the new one has to be on the disk: a
+  // crash after the rename must not leave the destination empty or cut short.
+  // A full disk can show itself as late as that flush.
+  bool written = std::fflush(file_.get()) == 0 && !std::ferror(file_.get());
+  if (written && replacing_) written = fsync(fileno(file_.get())) == 0;
   int failure = written ? 0 : (errno ? errno : EIO);
   if (std::fclose(file_.release()) != 0 && failure == 0) failure = errno ? errno : EIO;
+  if (failure == 0 && !replacing_) {
+    // Nothing stood at the destination when the file was opened, so nothing
+    // old is at risk: the file takes its place without waiting for the disk,
+    // and a crash can only cost the new file, as with any ordinary write. The
+    // rename refuses to replace a file that has appeared there since; that
+    // one is protected as any other old file.
+    if (renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) == 0) {
+      temp_.clear();
+      return true;
+    }
+    // EEXIST: a file appeared; EINVAL, ENOSYS: a system that cannot refuse.
+    if (errno != EEXIST && errno != EINVAL && errno != ENOSYS) failure = errno;
+    if (failure == 0) failure = FlushToDisk(temp_);
+  }
   if (failure == 0 && std::rename(temp_.c_str(), target_.c_str()) != 0) failure = errno;
   if (failure != 0) {
     if (error) *error = ErrorText(path_, failure);

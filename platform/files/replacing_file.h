@@ -34,17 +34,19 @@ class ReplacingFile {
 
   std::FILE* get() const { return file_.get(); }
 
-  // Flushes the file to the disk, closes it and renames it over the
-  // destination. False, with *error set and the destination untouched, when
-  // any of that fails.
+  // Closes the file and renames it over the destination; an old file there
+  // (one found when opening, or one that appeared since) is replaced only
+  // after the new one has been flushed to the disk. False, with *error set
+  // and the destination untouched, when any of that fails.
   bool Commit(std::string* error);
 
  private:
   bool OpenBeside(const std::string& target, std::string* error);
 
-  std::string path_;    // as the caller named it, for messages
-  std::string target_;  // the file replaced: the path, or where its link points
-  std::string temp_;    // the new file; empty when writing in place
+  std::string path_;        // as the caller named it, for messages
+  std::string target_;      // the file replaced: the path, or where its link points
+  std::string temp_;        // the new file; empty when writing in place
+  bool replacing_ = false;  // a regular file stood at the target when opened
   File file_;
 };
 
