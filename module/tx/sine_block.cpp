@@ -134,9 +134,30 @@ QZ_SINE_TARGET inline __m128i Scaled(__m256d value, __m256i p) {
   return _mm256_cvttpd_epi32(_mm256_mul_pd(value, _mm256_set1_pd(kPeak)));
 }
 
+// Each lane's own polynomial in one Horner pass, the coefficients chosen per
+// lane: the same operations as Odd or Even, in the same order, so the same
+// values. Odd's closing product s g is the multiply-add s g + 0, which rounds
+// the same.
+QZ_SINE_TARGET inline __m256d Pick(__m256d useCos, double sine, double cosine) {
+  return _mm256_blendv_pd(_mm256_set1_pd(sine), _mm256_set1_pd(cosine), useCos);
+}
+
+QZ_SINE_TARGET inline __m256d EitherPolynomial(const Reduced& r) {
+  __m256d v = Pick(r.useCos, kSin[7], kCos[8]);
+  for (int k = 6; k >= 0; --k) v = _mm256_fmadd_pd(v, r.g2, Pick(r.useCos, kSin[k], kCos[k + 1]));
+  return _mm256_fmadd_pd(v, _mm256_blendv_pd(r.g, r.g2, r.useCos), Pick(r.useCos, 0.0, kCos[0]));
+}
+
+// Both polynomials, then the lane's own: for a few vectors at a time, whose
+// single chains would leave the multipliers waiting.
 QZ_SINE_TARGET inline __m128i ToneLanes(__m256i p) {
   const Reduced r = Reduce(p);
   return Scaled(_mm256_blendv_pd(Odd(r.g2, r.g), Even(r.g2), r.useCos), p);
+}
+
+// The lane's own polynomial only, for many vectors at a time.
+QZ_SINE_TARGET inline __m128i ToneLanesOwn(__m256i p) {
+  return Scaled(EitherPolynomial(Reduce(p)), p);
 }
 
 // Phases p and q a quarter cycle apart: q is two octants on with the same g,
@@ -194,13 +215,29 @@ QZ_SINE_TARGET int QuarterPairs(uint64_t phase, uint64_t step, int count, int16_
   return i;
 }
 
-// Eight samples a step from two vectors of phases; the phases advance by
-// eight steps in whole numbers. A last part-vector is made in full and only
+// Thirty-two, then eight samples a step from vectors of four phases; the
+// phases advance in whole numbers. A last part-vector is made in full and only
 // its first samples are kept.
 QZ_SINE_TARGET void ToneSamplesAvx2(uint64_t phase, uint64_t step, int count, int16_t* out) {
   int i = QuarterPairs(phase, step, count, out);
-  __m256i low = FirstLanes((phase + static_cast<uint64_t>(i) * step) & kPhaseMask, step);
-  __m256i high = Wrap(_mm256_add_epi64(low, Steps(step, 4)));
+  // Eight vectors at a time while they last: each polynomial is a chain of
+  // dependent multiply-adds, and eight chains keep the multipliers busy.
+  __m256i p[8] = {FirstLanes((phase + static_cast<uint64_t>(i) * step) & kPhaseMask, step)};
+  for (int v = 1; v < 8; ++v) p[v] = Wrap(_mm256_add_epi64(p[v - 1], Steps(step, 4)));
+  const __m256i advance32 = Steps(step, 32);
+  for (; i + 32 <= count; i += 32) {
+    __m128i lanes[8];
+    for (int v = 0; v < 8; ++v) {
+      lanes[v] = ToneLanesOwn(p[v]);
+      p[v] = Wrap(_mm256_add_epi64(p[v], advance32));
+    }
+    for (int v = 0; v < 8; v += 2) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4 * v),
+                       _mm_packs_epi32(lanes[v], lanes[v + 1]));
+    }
+  }
+  __m256i low = p[0];
+  __m256i high = p[1];
   const __m256i advance = Steps(step, 8);
   for (; i + 8 <= count; i += 8) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
@@ -237,8 +274,24 @@ void SineSamples(const double* phases, int count, int16_t* out) {
   for (int i = 0; i < count; ++i) out[i] = SineSample(phases[i]);
 }
 
+namespace {
+
+// A tone whose 64 steps make whole cycles (2125 Hz: 17) comes back to the
+// same phase exactly, so its samples repeat every 64.
+constexpr int kRepeat = 64;
+
+}  // namespace
+
 uint64_t ToneSamples(uint64_t phase, uint64_t step, int count, int16_t* out) {
   if (count <= 0) return phase;
+  if (count > kRepeat && ((kRepeat * step) & kPhaseMask) == 0) {
+    ToneSamples(phase, step, kRepeat, out);
+    for (int i = kRepeat; i < count; i += kRepeat) {
+      const int n = count - i < kRepeat ? count - i : kRepeat;
+      std::memcpy(out + i, out, static_cast<size_t>(n) * sizeof(int16_t));
+    }
+    return (phase + static_cast<uint64_t>(count) * step) & kPhaseMask;
+  }
 #if defined(__x86_64__)
   if (HasAvx2Fma()) {
     ToneSamplesAvx2(phase, step, count, out);

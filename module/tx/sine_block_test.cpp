@@ -67,7 +67,7 @@ TEST(SineBlock, ToneRunsEqualTheAccumulatedPhase) {
     const auto units = static_cast<uint64_t>(step * unitsPerCycle);
     ASSERT_EQ(static_cast<double>(units) * kPhaseUnit, step) << "the step is on the grid";
     for (uint64_t start : starts) {
-      for (int count : {0, 1, 7, 8, 9, 15, 16, 17, 176, 264, 300001}) {
+      for (int count : {0, 1, 7, 8, 9, 15, 16, 17, 63, 64, 65, 129, 176, 264, 300001}) {
         std::vector<double> phases(static_cast<size_t>(count));
         double phase = static_cast<double>(start) * kPhaseUnit;
         for (double& p : phases) {

@@ -57,7 +57,10 @@ int Transmitter::TransmitCodeWord(unsigned code, int16_t* samples, int capacity)
   const uint64_t space = polarity_ ? kUnits2125 : kUnits2295;
   // 64-bit positions: a data-bit count near INT_MAX must not overflow B + 1.
   const long long bits = dataBits_;
+  // Bits of one tone in a row make one run: the same samples, fewer calls.
   int written = 0;
+  uint64_t runStep = 0;
+  int run = 0;
   for (long long i = 0; i <= bits + 1 && written < capacity; ++i) {
     uint64_t step;
     int length = bitSamples;
@@ -74,9 +77,15 @@ int Transmitter::TransmitCodeWord(unsigned code, int16_t* samples, int capacity)
       code >>= 1;
     }
     const int count = length < capacity - written ? length : capacity - written;
-    Tone(step, samples + written, count);
+    if (step != runStep && run > 0) {
+      Tone(runStep, samples + written - run, run);
+      run = 0;
+    }
+    runStep = step;
+    run += count;
     written += count;
   }
+  if (run > 0) Tone(runStep, samples + written - run, run);
   return written;
 }
 
