@@ -1,5 +1,6 @@
 # What `cmake --install` lays out under the prefix:
-#   bin/                  qzbench, qzbench-window, qzreg, QZ_RTTY.so and QZ_RTTY.windows,
+#   bin/                  qzbench, qzbench-live.plugin (its live audio), qzbench-window,
+#                         qzreg, QZ_RTTY.so and QZ_RTTY.windows,
 #                         side by side as in the build tree (the bench finds its window
 #                         program and the modules in its own directory)
 #   include/qzmode.h      the contract for module and host authors
@@ -13,7 +14,7 @@ if(WIN32)
   install(TARGETS qzbench QZ_RTTY RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 else()
   install(TARGETS qzbench qzbench-window qzreg RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(TARGETS QZ_RTTY QZ_RTTY_windows LIBRARY DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS QZ_RTTY QZ_RTTY_windows qzbench-live LIBRARY DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/module/interface/qzmode.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
