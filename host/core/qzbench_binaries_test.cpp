@@ -1,5 +1,6 @@
-// The two programs as built: qzbench, the command line, loads no Qt library;
-// run without arguments it becomes qzbench-window, found beside the real file.
+// The two programs as built: qzbench, the command line, loads no Qt library
+// and no sound or FFT library until a live-audio command runs; run without
+// arguments it becomes qzbench-window, found beside the real file.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -32,16 +33,34 @@ TEST(QzbenchBinaries, CommandLineNeedsNoQtLibrary) {
   EXPECT_TRUE(AnyQt(qztest::NeededLibraries(qztest::BinDir() + "/qzbench-window")));
 }
 
+bool AnySoundOrFft(const std::vector<std::string>& libraries) {
+  for (const std::string& name : libraries) {
+    for (const char* part : {"portaudio", "asound", "soxr", "fftw", "jack"}) {
+      if (name.find(part) != std::string::npos) return true;
+    }
+  }
+  return false;
+}
+
+TEST(QzbenchBinaries, CommandLineLinksTheSoundLibrariesOnlyThroughItsLivePlugin) {
+  const std::vector<std::string> cli = qztest::NeededLibraries(qztest::BinDir() + "/qzbench");
+  ASSERT_FALSE(cli.empty()) << "readelf found no NEEDED entries";
+  EXPECT_FALSE(AnySoundOrFft(cli)) << ::testing::PrintToString(cli);
+  EXPECT_TRUE(AnySoundOrFft(qztest::NeededLibraries(qztest::BinDir() + "/qzbench-live.plugin")));
+}
+
 struct Outcome {
   int status = -1;
   std::string err;
 };
 
-// Runs `program` without arguments and without a display, so that the window
-// program, once reached, explains itself and ends at once.
-Outcome RunWithoutArguments(const std::string& program, const std::string& errFile) {
+// Runs `program` with `arguments` (none: the window program) and without a
+// display, so that the window program, once reached, explains itself and ends
+// at once.
+Outcome RunProgram(const std::string& program, const std::string& errFile,
+                   const std::string& arguments = "") {
   const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" + program +
-                              "' </dev/null >/dev/null 2>'" + errFile + "'";
+                              "' " + arguments + " </dev/null >/dev/null 2>'" + errFile + "'";
   const int raw = std::system(command.c_str());
   Outcome o;
   o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -71,11 +90,17 @@ TEST(QzbenchBinaries, WithoutArgumentsStartsTheWindowProgramBesideIt) {
   };
   const Case cases[] = {{real, window}, {dir / "linked", window}, {dir / "copied", missing}};
   for (const Case& c : cases) {
-    const Outcome o = RunWithoutArguments(c.program, (dir / "err").string());
+    const Outcome o = RunProgram(c.program, (dir / "err").string());
     EXPECT_EQ(o.status, 1) << c.program;
     EXPECT_NE(o.err.find(c.message), std::string::npos) << c.program << ": " << o.err;
     EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << o.err;  // one line
   }
+  // Without the live plugin beside it, a live command says so and fails.
+  const Outcome o = RunProgram(dir / "copied", (dir / "err").string(), "devices");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("live audio is not available: " + (dir / "qzbench-live.plugin").string()),
+            std::string::npos)
+      << o.err;
   fs::remove_all(dir);
 }
 
