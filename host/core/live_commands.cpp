@@ -206,6 +206,8 @@ int Listen(BoundModule& module, const std::string& moduleFile, const LiveOptions
     outerMessages.Show("the module has no decoder", MessageIcon::Warning);
     return kExitFailed;
   }
+  // From the start: Ctrl-C while the device opens ends the command in order too.
+  InterruptScope interrupt;
   QuietErrors messages(o, stderrFile);
   std::FILE* err = messages.err();
   auto system = StartAudio(o, messages);
@@ -226,7 +228,6 @@ int Listen(BoundModule& module, const std::string& moduleFile, const LiveOptions
 
   // Text leaves at once, line by line even where stdout is a file.
   std::setvbuf(out, nullptr, _IOLBF, BUFSIZ);
-  InterruptScope interrupt;
   ListenConsole ui(out, err, o.seconds, WeakSquelchChosen(moduleFile));
   ListenSession session(module, *input, ui);
   bool gone = false;
@@ -256,6 +257,7 @@ int Send(BoundModule& module, const LiveOptions& o, const std::u16string& text,
     outerMessages.Show("no text to send", MessageIcon::Warning);
     return kExitFailed;
   }
+  InterruptScope interrupt;
   QuietErrors messages(o, stderrFile);
   auto system = StartAudio(o, messages);
   if (!system) return kExitFailed;
@@ -268,7 +270,6 @@ int Send(BoundModule& module, const LiveOptions& o, const std::u16string& text,
     messages.Show(error, MessageIcon::Warning);
     return kExitFailed;
   }
-  InterruptScope interrupt;
   SendConsole ui;
   const JobResult result = RunSendJob(module, *output, text, ui, messages);
   ReportLosses(output->counts(), messages);

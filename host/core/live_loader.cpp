@@ -46,7 +46,7 @@ const LiveCommands* Commands(MessageSink& messages) {
                   MessageIcon::Warning);
     return nullptr;
   }
-  library.release();  // never unloaded
+  modules::KeepResident(library->path());  // never unloaded, though `library` lets go of it
   commands = entry();
   return commands;
 }
