@@ -1,23 +1,23 @@
 #!/usr/bin/env bash
-# Runs the whole suite: the normal build, the release build, the Windows
-# builds under Wine, the same tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then each fuzz target for a bounded time. Each build's tests include installing it and building an
-# outside module against the installed tree.
+# Runs the whole suite: the release build, the Windows builds under Wine, the
+# same tests under AddressSanitizer and UndefinedBehaviorSanitizer, then each
+# fuzz target for a bounded time. Each build's tests include installing it and
+# building an outside module against the installed tree. The dev build (what
+# demo.sh builds) is left out: it differs from the release build only in -O2
+# and debug information, which the sanitizer build has, warnings as errors
+# included, and two cores take five minutes to build it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 scripts/setup.sh
-
-echo "== build and test"
-scripts/build.sh build
-ctest --test-dir build --output-on-failure -j "$(nproc)"
 
 echo "== build and test the release build (warnings as errors here too)"
 scripts/build.sh build-release --preset=release -DQZ_WERROR=ON
 ctest --test-dir build-release --output-on-failure -j "$(nproc)"
 
 echo "== Windows: cross-build, then test under Wine (x86-64 and i686)"
-scripts/build-windows.sh win64 win32
+# Their files are compared with the release build's.
+QZ_LINUX_BIN_DIR=$root/build-release/bin scripts/build-windows.sh win64 win32
 for target in win64 win32; do
   ctest --test-dir "build-$target" --output-on-failure -j "$(nproc)"
 done
