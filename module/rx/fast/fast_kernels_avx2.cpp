@@ -14,6 +14,20 @@ namespace {
 
 #define QZ_KERNEL_TARGET __attribute__((target("avx2")))
 
+// The tone filters' fold coefficients interleaved, fold by fold: high even,
+// low even, high odd, low odd (one pointer for the fold loop below).
+constexpr std::array<int32_t, 4 * tables::kToneFolds> InterleavedToneCoefficients() {
+  std::array<int32_t, 4 * tables::kToneFolds> out{};
+  for (size_t p = 0; p < static_cast<size_t>(tables::kToneFolds); ++p) {
+    out[4 * p] = tables::kHighEven[p];
+    out[4 * p + 1] = tables::kLowEven[p];
+    out[4 * p + 2] = tables::kHighOdd[p];
+    out[4 * p + 3] = tables::kLowOdd[p];
+  }
+  return out;
+}
+alignas(64) constexpr auto kToneCoefficients = InterleavedToneCoefficients();
+
 struct Avx2 {
   using V = __m256i;
   static constexpr int32_t kOut = 16;
@@ -46,6 +60,93 @@ struct Avx2 {
   }
   QZ_KERNEL_TARGET static V LowHalves(V a) {
     return _mm256_and_si256(a, _mm256_set1_epi32(0xFFFF));
+  }
+  // The tone filters' folds (ToneFolds in the shared body) written out: the
+  // eight sums, the two carried mirror vectors and six scratch registers
+  // fill the sixteen, which the compiler does not manage without keeping a
+  // sum in memory. Two folds a pass exchange the carried and the loaded
+  // mirror registers, so nothing is copied. `mirror` points at the first
+  // fold's mirror pair of the first group.
+  static constexpr bool kToneFoldsInAsm = true;
+  QZ_KERNEL_TARGET static void ToneFolds(const int16_t* x, const int16_t* mirror, V& s0, V& s1,
+                                         V& s2, V& s3, V& s4, V& s5, V& s6, V& s7) {
+    constexpr int32_t kFolds = tables::kToneFolds;
+    static_assert(kFolds % 2 == 0);
+    // One fold: loads the mirrors into ha, hb; ba, bb (the previous fold's)
+    // are free once the odd sums are formed.
+#define QZ_TONE_FOLD(D, MA, MB, ba, bb, ha, hb) \
+  "vmovdqu " D                                  \
+  "(%[x],%[i]), %[t0]\n\t"                      \
+  "vmovdqu " MA "(%[m]), %[" ha                 \
+  "]\n\t"                                       \
+  "vmovdqu 32+" D                               \
+  "(%[x],%[i]), %[t1]\n\t"                      \
+  "vmovdqu " MB "(%[m]), %[" hb                 \
+  "]\n\t"                                       \
+  "vpaddw %[" ha                                \
+  "], %[t0], %[t2]\n\t"                         \
+  "vpaddw %[" ba                                \
+  "], %[t0], %[t0]\n\t"                         \
+  "vpaddw %[" hb                                \
+  "], %[t1], %[t3]\n\t"                         \
+  "vpaddw %[" bb                                \
+  "], %[t1], %[t1]\n\t"                         \
+  "vpbroadcastd 0+4*" D "(%[c],%[i],4), %[" ba  \
+  "]\n\t"                                       \
+  "vpmaddwd %[" ba "], %[t2], %[" bb            \
+  "]\n\t"                                       \
+  "vpaddd %[" bb                                \
+  "], %[s0], %[s0]\n\t"                         \
+  "vpmaddwd %[" ba "], %[t3], %[" ba            \
+  "]\n\t"                                       \
+  "vpaddd %[" ba                                \
+  "], %[s4], %[s4]\n\t"                         \
+  "vpbroadcastd 4+4*" D "(%[c],%[i],4), %[" ba  \
+  "]\n\t"                                       \
+  "vpmaddwd %[" ba                              \
+  "], %[t2], %[t2]\n\t"                         \
+  "vpaddd %[t2], %[s1], %[s1]\n\t"              \
+  "vpmaddwd %[" ba                              \
+  "], %[t3], %[t3]\n\t"                         \
+  "vpaddd %[t3], %[s5], %[s5]\n\t"              \
+  "vpbroadcastd 8+4*" D "(%[c],%[i],4), %[" ba  \
+  "]\n\t"                                       \
+  "vpmaddwd %[" ba "], %[t0], %[" bb            \
+  "]\n\t"                                       \
+  "vpaddd %[" bb                                \
+  "], %[s2], %[s2]\n\t"                         \
+  "vpmaddwd %[" ba "], %[t1], %[" ba            \
+  "]\n\t"                                       \
+  "vpaddd %[" ba                                \
+  "], %[s6], %[s6]\n\t"                         \
+  "vpbroadcastd 12+4*" D "(%[c],%[i],4), %[" ba \
+  "]\n\t"                                       \
+  "vpmaddwd %[" ba                              \
+  "], %[t0], %[t0]\n\t"                         \
+  "vpaddd %[t0], %[s3], %[s3]\n\t"              \
+  "vpmaddwd %[" ba                              \
+  "], %[t1], %[t1]\n\t"                         \
+  "vpaddd %[t1], %[s7], %[s7]\n\t"
+    V ba, bb, ha, hb, t0, t1, t2, t3;
+    // Byte offsets from the end of the folds, counting up to 0.
+    auto i = static_cast<intptr_t>(-4 * kFolds);
+    const int16_t* xEnd = x + 2 * kFolds;
+    asm volatile(
+        "vmovdqu 4(%[m]), %[ba]\n\t"
+        "vmovdqu 36(%[m]), %[bb]\n\t"
+        "1:\n\t"  //
+        QZ_TONE_FOLD("0", "0", "32", "ba", "bb", "ha", "hb")
+            QZ_TONE_FOLD("4", "-4", "28", "ha", "hb", "ba", "bb")  //
+        "sub $8, %[m]\n\t"
+        "add $8, %[i]\n\t"
+        "jnz 1b\n\t"
+        : [s0] "+x"(s0), [s1] "+x"(s1), [s2] "+x"(s2), [s3] "+x"(s3), [s4] "+x"(s4), [s5] "+x"(s5),
+          [s6] "+x"(s6), [s7] "+x"(s7), [ba] "=&x"(ba), [bb] "=&x"(bb), [ha] "=&x"(ha),
+          [hb] "=&x"(hb), [t0] "=&x"(t0), [t1] "=&x"(t1), [t2] "=&x"(t2), [t3] "=&x"(t3),
+          [i] "+r"(i), [m] "+r"(mirror)
+        : [x] "r"(xEnd), [c] "r"(kToneCoefficients.data() + 4 * kFolds)
+        : "cc", "memory");
+#undef QZ_TONE_FOLD
   }
   // Exchanges the two 16-bit halves of every 32-bit lane.
   QZ_KERNEL_TARGET static V SwapHalves(V a) {
