@@ -28,6 +28,17 @@ constexpr std::array<int32_t, 4 * tables::kToneFolds> InterleavedToneCoefficient
 }
 alignas(64) constexpr auto kToneCoefficients = InterleavedToneCoefficients();
 
+// The folded band-pass's coefficients in the same way: even, odd.
+constexpr std::array<int32_t, 2 * tables::kBandPassFolds> InterleavedBandPassCoefficients() {
+  std::array<int32_t, 2 * tables::kBandPassFolds> out{};
+  for (size_t p = 0; p < static_cast<size_t>(tables::kBandPassFolds); ++p) {
+    out[2 * p] = tables::kBandPassEven[p];
+    out[2 * p + 1] = tables::kBandPassOdd[p];
+  }
+  return out;
+}
+alignas(64) constexpr auto kBandPassCoefficients = InterleavedBandPassCoefficients();
+
 struct Avx2 {
   using V = __m256i;
   static constexpr int32_t kOut = 16;
@@ -147,6 +158,62 @@ struct Avx2 {
         : [x] "r"(xEnd), [c] "r"(kToneCoefficients.data() + 4 * kFolds)
         : "cc", "memory");
 #undef QZ_TONE_FOLD
+  }
+  // The folded band-pass's folds p < kBandPassFolds (the loop of
+  // BandPassFolded) written out like ToneFolds, which saves the register
+  // copies the compiler makes. `mirror` as there.
+  static constexpr bool kBandPassFoldsInAsm = true;
+  QZ_KERNEL_TARGET static void BandPassFolds(const int16_t* x, const int16_t* mirror, V& evenA,
+                                             V& evenB, V& oddA, V& oddB) {
+    constexpr int32_t kFolds = tables::kBandPassFolds;
+    static_assert(kFolds % 2 == 0);
+#define QZ_BAND_FOLD(D, MA, MB, ba, bb, ha, hb) \
+  "vmovdqu " D                                  \
+  "(%[x],%[i]), %[t0]\n\t"                      \
+  "vmovdqu " MA "(%[m]), %[" ha                 \
+  "]\n\t"                                       \
+  "vmovdqu 32+" D                               \
+  "(%[x],%[i]), %[t1]\n\t"                      \
+  "vmovdqu " MB "(%[m]), %[" hb                 \
+  "]\n\t"                                       \
+  "vpbroadcastd 2*" D                           \
+  "(%[c],%[i],2), %[t2]\n\t"                    \
+  "vpaddw %[" ha                                \
+  "], %[t0], %[t3]\n\t"                         \
+  "vpmaddwd %[t2], %[t3], %[t3]\n\t"            \
+  "vpaddd %[t3], %[ea], %[ea]\n\t"              \
+  "vpaddw %[" hb                                \
+  "], %[t1], %[t3]\n\t"                         \
+  "vpmaddwd %[t2], %[t3], %[t3]\n\t"            \
+  "vpaddd %[t3], %[eb], %[eb]\n\t"              \
+  "vpbroadcastd 4+2*" D                         \
+  "(%[c],%[i],2), %[t2]\n\t"                    \
+  "vpaddw %[" ba                                \
+  "], %[t0], %[t0]\n\t"                         \
+  "vpmaddwd %[t2], %[t0], %[t0]\n\t"            \
+  "vpaddd %[t0], %[oa], %[oa]\n\t"              \
+  "vpaddw %[" bb                                \
+  "], %[t1], %[t1]\n\t"                         \
+  "vpmaddwd %[t2], %[t1], %[t1]\n\t"            \
+  "vpaddd %[t1], %[ob], %[ob]\n\t"
+    V ba, bb, ha, hb, t0, t1, t2, t3;
+    auto i = static_cast<intptr_t>(-4 * kFolds);
+    const int16_t* xEnd = x + 2 * kFolds;
+    asm volatile(
+        "vmovdqu 4(%[m]), %[ba]\n\t"
+        "vmovdqu 36(%[m]), %[bb]\n\t"
+        "1:\n\t"  //
+        QZ_BAND_FOLD("0", "0", "32", "ba", "bb", "ha", "hb")
+            QZ_BAND_FOLD("4", "-4", "28", "ha", "hb", "ba", "bb")  //
+        "sub $8, %[m]\n\t"
+        "add $8, %[i]\n\t"
+        "jnz 1b\n\t"
+        : [ea] "+x"(evenA), [eb] "+x"(evenB), [oa] "+x"(oddA), [ob] "+x"(oddB), [ba] "=&x"(ba),
+          [bb] "=&x"(bb), [ha] "=&x"(ha), [hb] "=&x"(hb), [t0] "=&x"(t0), [t1] "=&x"(t1),
+          [t2] "=&x"(t2), [t3] "=&x"(t3), [i] "+r"(i), [m] "+r"(mirror)
+        : [x] "r"(xEnd), [c] "r"(kBandPassCoefficients.data() + 2 * kFolds)
+        : "cc", "memory");
+#undef QZ_BAND_FOLD
   }
   // Exchanges the two 16-bit halves of every 32-bit lane.
   QZ_KERNEL_TARGET static V SwapHalves(V a) {
