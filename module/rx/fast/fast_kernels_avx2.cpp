@@ -39,6 +39,17 @@ constexpr std::array<int32_t, 2 * tables::kBandPassFolds> InterleavedBandPassCoe
 }
 alignas(64) constexpr auto kBandPassCoefficients = InterleavedBandPassCoefficients();
 
+// The low-pass's pairs in the same way: even, odd.
+constexpr std::array<int32_t, 2 * tables::kLowPassEven.size()> InterleavedLowPassPairs() {
+  std::array<int32_t, 2 * tables::kLowPassEven.size()> out{};
+  for (size_t p = 0; p < tables::kLowPassEven.size(); ++p) {
+    out[2 * p] = tables::kLowPassEven[p];
+    out[2 * p + 1] = tables::kLowPassOdd[p];
+  }
+  return out;
+}
+alignas(64) constexpr auto kLowPassPairs = InterleavedLowPassPairs();
+
 struct Avx2 {
   using V = __m256i;
   static constexpr int32_t kOut = 16;
@@ -214,6 +225,35 @@ struct Avx2 {
         : [x] "r"(xEnd), [c] "r"(kBandPassCoefficients.data() + 2 * kFolds)
         : "cc", "memory");
 #undef QZ_BAND_FOLD
+  }
+  // The low-pass's sums for two groups (the loop of LowPassLevelsT) written
+  // out: the compiler unrolls that loop and keeps most products in memory.
+  static constexpr bool kLowPassInAsm = true;
+  QZ_KERNEL_TARGET static void LowPassPairs(const int16_t* x, V& evenA, V& oddA, V& evenB,
+                                            V& oddB) {
+    constexpr auto kPairs = static_cast<intptr_t>(tables::kLowPassEven.size());
+    V ce, co, t0, t1;
+    auto i = -4 * kPairs;
+    asm volatile(
+        "1:\n\t"
+        "vpbroadcastd (%[c],%[i],2), %[ce]\n\t"
+        "vpbroadcastd 4(%[c],%[i],2), %[co]\n\t"
+        "vmovdqu (%[x],%[i]), %[t0]\n\t"
+        "vpmaddwd %[ce], %[t0], %[t1]\n\t"
+        "vpaddd %[t1], %[ea], %[ea]\n\t"
+        "vpmaddwd %[co], %[t0], %[t0]\n\t"
+        "vpaddd %[t0], %[oa], %[oa]\n\t"
+        "vmovdqu 32(%[x],%[i]), %[t0]\n\t"
+        "vpmaddwd %[ce], %[t0], %[t1]\n\t"
+        "vpaddd %[t1], %[eb], %[eb]\n\t"
+        "vpmaddwd %[co], %[t0], %[t0]\n\t"
+        "vpaddd %[t0], %[ob], %[ob]\n\t"
+        "add $4, %[i]\n\t"
+        "jnz 1b\n\t"
+        : [ea] "+x"(evenA), [oa] "+x"(oddA), [eb] "+x"(evenB), [ob] "+x"(oddB), [ce] "=&x"(ce),
+          [co] "=&x"(co), [t0] "=&x"(t0), [t1] "=&x"(t1), [i] "+r"(i)
+        : [x] "r"(x + 2 * kPairs), [c] "r"(kLowPassPairs.data() + 2 * kPairs)
+        : "cc", "memory");
   }
   // Exchanges the two 16-bit halves of every 32-bit lane.
   QZ_KERNEL_TARGET static V SwapHalves(V a) {
