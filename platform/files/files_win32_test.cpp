@@ -1,5 +1,5 @@
 // Files on Windows (run under Wine): UTF-8 paths, binary data, the system's
-// error texts.
+// error texts, and files replaced only once written whole.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -7,8 +7,11 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "platform/files/files.h"
+#include "platform/files/replacing_file.h"
 
 namespace qz::files {
 namespace {
@@ -72,6 +75,48 @@ TEST_F(FilesWin32Test, PathsAreUtf8) {
   ASSERT_TRUE(f) << error;
   ASSERT_TRUE(Close(std::move(f), Path(name), &error)) << error;
   EXPECT_TRUE(fs::exists(dir_ / fs::path(u"Gr\u00fc\u00dfe.wav")));
+}
+
+// A new file, an old one, and one that appears while the new one is written:
+// the destination holds the new text only once committed, and nothing else
+// is left beside it either way.
+TEST_F(FilesWin32Test, ReplacementTakesTheDestinationsPlaceOnlyWhenCommitted) {
+  enum class Before { Nothing, OldFile, AppearsMeanwhile };
+  const std::string path = Path("out.wav");
+  const auto read = [&] {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return in ? text.str() : std::string("(none)");
+  };
+  for (Before before : {Before::Nothing, Before::OldFile, Before::AppearsMeanwhile}) {
+    for (bool commit : {false, true}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(before)) +
+                   (commit ? " committed" : " abandoned"));
+      fs::remove(path);
+      if (before == Before::OldFile) std::ofstream(path) << "old";
+      {
+        std::string error;
+        ReplacingFile file(path, &error);
+        ASSERT_NE(file.get(), nullptr) << error;
+        std::fputs("new", file.get());
+        if (before == Before::AppearsMeanwhile) std::ofstream(path) << "appeared";
+        if (commit) {
+          EXPECT_TRUE(file.Commit(&error)) << error;
+        }
+      }
+      const std::string unchanged = before == Before::Nothing   ? "(none)"
+                                    : before == Before::OldFile ? "old"
+                                                                : "appeared";
+      EXPECT_EQ(read(), commit ? "new" : unchanged);
+      std::vector<std::string> left;
+      for (const fs::directory_entry& e : fs::directory_iterator(dir_)) {
+        left.push_back(e.path().filename().string());
+      }
+      EXPECT_EQ(left, before == Before::Nothing && !commit ? std::vector<std::string>{}
+                                                           : std::vector<std::string>{"out.wav"});
+    }
+  }
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ ReplacingFile::ReplacingFile(const std::string& path, std::string* error)
     *error = SystemError(path, ERROR_ACCESS_DENIED);
     return;
   }
-  OpenBeside(target_, error);
+  if (OpenBeside(target_, error)) replacing_ = attributes != INVALID_FILE_ATTRIBUTES;
 }
 
 bool ReplacingFile::OpenBeside(const std::string& target, std::string* error) {
@@ -94,13 +94,41 @@ bool ReplacingFile::Commit(std::string* error) {
   errno = 0;
   bool ok = std::fflush(f) == 0 && !std::ferror(f);
   const int writeError = errno;
-  if (ok) FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f))));
+  // Before an old file is replaced, the new one has to be on the disk: a
+  // crash after the move must not leave the destination empty or cut short.
+  if (ok && replacing_) FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f))));
   const bool closed = std::fclose(file_.release()) == 0;
   if (!ok || !closed) {
     *error = ErrorText(path_, writeError ? writeError : (errno ? errno : EIO));
     return false;
   }
-  if (!MoveFileExW(Native(temp_).c_str(), Native(target_).c_str(),
+  const std::wstring temp = Native(temp_);
+  const std::wstring target = Native(target_);
+  if (!replacing_) {
+    // Nothing stood at the destination, so nothing old is at risk: the file
+    // takes its place without waiting for the disk. The move refuses to
+    // replace a file that has appeared there since; that one is protected as
+    // any other old file.
+    if (MoveFileExW(temp.c_str(), target.c_str(), 0)) {
+      temp_.clear();
+      return true;
+    }
+    const DWORD code = GetLastError();
+    if (code != ERROR_ALREADY_EXISTS && code != ERROR_FILE_EXISTS) {
+      *error = SystemError(path_, code);
+      return false;
+    }
+    HANDLE handle = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE || !FlushFileBuffers(handle)) {
+      const DWORD failure = GetLastError();
+      if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+      *error = SystemError(path_, failure);
+      return false;
+    }
+    CloseHandle(handle);
+  }
+  if (!MoveFileExW(temp.c_str(), target.c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     *error = SystemError(path_, GetLastError());
     return false;
