@@ -127,11 +127,16 @@ QZ_SINE_TARGET inline Reduced Reduce(__m256i p) {
   return {g, _mm256_mul_pd(g, g), _mm256_castsi256_pd(useCos)};
 }
 
-// The samples of the values for phases p: negative from octant 4 on (bit 51).
-QZ_SINE_TARGET inline __m128i Scaled(__m256d value, __m256i p) {
+// 32767 times the values for phases p: negative from octant 4 on (bit 51).
+QZ_SINE_TARGET inline __m256d ScaledValues(__m256d value, __m256i p) {
   const __m256d negative = _mm256_castsi256_pd(_mm256_slli_epi64(p, 63 - 51));
   value = _mm256_xor_pd(value, _mm256_and_pd(negative, _mm256_set1_pd(-0.0)));
-  return _mm256_cvttpd_epi32(_mm256_mul_pd(value, _mm256_set1_pd(kPeak)));
+  return _mm256_mul_pd(value, _mm256_set1_pd(kPeak));
+}
+
+// The samples of the values for phases p.
+QZ_SINE_TARGET inline __m128i Scaled(__m256d value, __m256i p) {
+  return _mm256_cvttpd_epi32(ScaledValues(value, p));
 }
 
 // Each lane's own polynomial in one Horner pass, the coefficients chosen per
@@ -253,6 +258,25 @@ QZ_SINE_TARGET void ToneSamplesAvx2(uint64_t phase, uint64_t step, int count, in
   }
 }
 
+// The values ToneSamplesAvx2 truncates, four at a time.
+QZ_SINE_TARGET void ToneValuesAvx2(uint64_t phase, uint64_t step, int count, double* out) {
+  __m256i p = FirstLanes(phase, step);
+  const __m256i advance = Steps(step, 4);
+  int i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const Reduced r = Reduce(p);
+    _mm256_storeu_pd(out + i,
+                     ScaledValues(_mm256_blendv_pd(Odd(r.g2, r.g), Even(r.g2), r.useCos), p));
+    p = Wrap(_mm256_add_epi64(p, advance));
+  }
+  if (i < count) {
+    alignas(32) double last[4];
+    const Reduced r = Reduce(p);
+    _mm256_store_pd(last, ScaledValues(_mm256_blendv_pd(Odd(r.g2, r.g), Even(r.g2), r.useCos), p));
+    std::memcpy(out + i, last, static_cast<size_t>(count - i) * sizeof(double));
+  }
+}
+
 #undef QZ_SINE_TARGET
 
 bool HasAvx2Fma() {
@@ -281,6 +305,19 @@ namespace {
 constexpr int kRepeat = 64;
 
 }  // namespace
+
+void ToneValues(uint64_t phase, uint64_t step, int count, double* out) {
+#if defined(__x86_64__)
+  if (HasAvx2Fma()) {
+    ToneValuesAvx2(phase, step, count, out);
+    return;
+  }
+#endif
+  for (int k = 0; k < count; ++k) {
+    out[k] = kPeak * SineCycles(static_cast<double>(phase) * kPhaseUnit);
+    phase = (phase + step) & kPhaseMask;
+  }
+}
 
 uint64_t ToneSamples(uint64_t phase, uint64_t step, int count, int16_t* out) {
   if (count <= 0) return phase;

@@ -31,4 +31,8 @@ constexpr double kPhaseUnit = 1.0 / static_cast<double>(uint64_t{1} << kPhaseBit
 // each sum stays below 2 on the 2^-52 grid, so the double never rounds.
 uint64_t ToneSamples(uint64_t phase, uint64_t step, int count, int16_t* out);
 
+// 32767 sin(2 pi phase) for the phases of ToneSamples, as doubles: the
+// values whose truncations toward zero are the samples ToneSamples writes.
+void ToneValues(uint64_t phase, uint64_t step, int count, double* out);
+
 #endif

@@ -14,6 +14,7 @@ constexpr uint64_t kUnits2125 = static_cast<uint64_t>(kStep2125 * kUnitsPerCycle
 constexpr uint64_t kUnits2295 = static_cast<uint64_t>(kStep2295 * kUnitsPerCycle);
 static_assert(static_cast<double>(kUnits2125) == kStep2125 * kUnitsPerCycle);
 static_assert(static_cast<double>(kUnits2295) == kStep2295 * kUnitsPerCycle);
+static_assert(kUnits2295 == ToneCycleCache::kStep);
 // The data bit sent at a reversed position: bit B-1 of the remaining code for
 // the four framings; any other width sends space.
 unsigned ReversedTopBit(unsigned code, int bits) {
@@ -90,7 +91,8 @@ int Transmitter::TransmitCodeWord(unsigned code, int16_t* samples, int capacity)
 }
 
 void Transmitter::Tone(uint64_t step, int16_t* samples, int count) {
-  phase_ = ToneSamples(phase_, step, count, samples);
+  phase_ = step == ToneCycleCache::kStep ? tone2295_.Samples(phase_, count, samples)
+                                         : ToneSamples(phase_, step, count, samples);
 }
 
 double Transmitter::Phase() const {

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "module/speed/speed.h"
+#include "module/tx/tone_cycle_cache.h"
 
 class Transmitter {
  public:
@@ -42,6 +43,8 @@ class Transmitter {
   // step, then subtracting 1.0 once the sum reaches 1.0, is exact on that
   // grid, so this whole number is that double phase, sample for sample.
   uint64_t phase_ = 0;
+  // The 2295 Hz tone's samples, computed once a cycle of 1600 steps.
+  ToneCycleCache tone2295_;
   qzspeed::FrameLengths frame_{0, 0};
   int dataBits_ = 0;
   bool polarity_ = false;
