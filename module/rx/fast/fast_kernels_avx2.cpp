@@ -170,61 +170,155 @@ struct Avx2 {
         : "cc", "memory");
 #undef QZ_TONE_FOLD
   }
-  // The folded band-pass's folds p < kBandPassFolds (the loop of
-  // BandPassFolded) written out like ToneFolds, which saves the register
-  // copies the compiler makes. `mirror` as there.
-  static constexpr bool kBandPassFoldsInAsm = true;
-  QZ_KERNEL_TARGET static void BandPassFolds(const int16_t* x, const int16_t* mirror, V& evenA,
-                                             V& evenB, V& oddA, V& oddB) {
+  // The folded band-pass with each of the eight 32-bit lanes filtering its
+  // own eighth of the outputs ("segments"), so that every load is aligned
+  // and each coefficient broadcast serves four registers of outputs. The
+  // inputs are transposed once per call: P[k] holds, in lane s, segment s's
+  // input pair (x[2k], x[2k + 1]) and Q[k] its swapped pair (x[2k + 2],
+  // x[2k + 1]), the mirrors in order. The pairs of output 2m, 2m + 1 are
+  // those of BandPassFolded: even outputs fold P[m + p] with Q[m + 72 - p],
+  // odd ones with Q[m + 73 - p]. Exact under the same condition. Reads
+  // in[0 .. RoundUp(n, 128) + 152), writes tone[0 .. RoundUp(n, 128)).
+  static constexpr bool kBandPassInLanes = true;
+  static constexpr int32_t kLanes = 8;
+  // Outputs of a segment at most (the kernel chunk, 1024, in eight).
+  static constexpr int32_t kMaxSegment = kKernelGroup;
+  // Pairs of a segment the folds read: outputs / 2 + 74, rounded up to 4.
+  static constexpr int32_t kLanePairs = kMaxSegment / 2 + 76;
+
+  // The 4 x 4 transpose of 32-bit entries within each 128-bit half.
+  QZ_KERNEL_TARGET static void Transpose4(V& a, V& b, V& c, V& d) {
+    const V t0 = _mm256_unpacklo_epi32(a, b);
+    const V t1 = _mm256_unpackhi_epi32(a, b);
+    const V t2 = _mm256_unpacklo_epi32(c, d);
+    const V t3 = _mm256_unpackhi_epi32(c, d);
+    a = _mm256_unpacklo_epi64(t0, t2);
+    b = _mm256_unpackhi_epi64(t0, t2);
+    c = _mm256_unpacklo_epi64(t1, t3);
+    d = _mm256_unpackhi_epi64(t1, t3);
+  }
+  // Segment s's four pairs from x + s * length in the low half, segment
+  // s + 4's in the high one.
+  QZ_KERNEL_TARGET static V LoadSegments(const int16_t* x, int32_t length) {
+    return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(x + 4 * length),
+                               reinterpret_cast<const __m128i*>(x));
+  }
+  // P and Q (see above) of `pairs` pairs per segment of `length` inputs.
+  QZ_KERNEL_TARGET static void TransposeInputs(const int16_t* x, int32_t length, int32_t pairs,
+                                               V* lanesP, V* lanesQ) {
+    for (int32_t k = 0; k < pairs; k += 4) {
+      const int16_t* at = x + 2 * k;
+      V a = LoadSegments(at, length);
+      V b = LoadSegments(at + length, length);
+      V c = LoadSegments(at + 2 * length, length);
+      V d = LoadSegments(at + 3 * length, length);
+      Transpose4(a, b, c, d);
+      _mm256_storeu_si256(lanesP + k, a);
+      _mm256_storeu_si256(lanesP + k + 1, b);
+      _mm256_storeu_si256(lanesP + k + 2, c);
+      _mm256_storeu_si256(lanesP + k + 3, d);
+    }
+    for (int32_t k = 0; k + 1 < pairs; ++k) {
+      const V here = _mm256_loadu_si256(lanesP + k);
+      const V next = _mm256_loadu_si256(lanesP + k + 1);
+      _mm256_storeu_si256(lanesQ + k, _mm256_blend_epi16(next, here, 0xAA));
+    }
+  }
+  // The limited outputs 2m, 2m + 1 of each lane from its sums.
+  QZ_KERNEL_TARGET static V LimitedPairs(V even, V odd) {
+    const V pairs = _mm256_blend_epi16(_mm256_srli_epi32(even, 16), odd, 0xAA);
+    return _mm256_srai_epi16(_mm256_min_epi16(_mm256_max_epi16(pairs, Set16(-1024)), Set16(1024)),
+                             1);
+  }
+  // Segment s's four output pairs in the low half, segment s + 4's in the
+  // high one (as LoadSegments reads them).
+  QZ_KERNEL_TARGET static void StoreSegments(int16_t* out, int32_t length, V v) {
+    _mm256_storeu2_m128i(reinterpret_cast<__m128i*>(out + 4 * length),
+                         reinterpret_cast<__m128i*>(out), v);
+  }
+  // Lane sums of the output pairs m .. m + 3 before the folds p < 36: the
+  // centre taps and the odd outputs' fold 36.
+  QZ_KERNEL_TARGET static void LaneCentres(const V* lanesP, const V* lanesQ, int32_t m, V& e0,
+                                           V& o0, V& e1, V& o1, V& e2, V& o2, V& e3, V& o3) {
     constexpr int32_t kFolds = tables::kBandPassFolds;
-    static_assert(kFolds % 2 == 0);
-#define QZ_BAND_FOLD(D, MA, MB, ba, bb, ha, hb) \
-  "vmovdqu " D                                  \
-  "(%[x],%[i]), %[t0]\n\t"                      \
-  "vmovdqu " MA "(%[m]), %[" ha                 \
-  "]\n\t"                                       \
-  "vmovdqu 32+" D                               \
-  "(%[x],%[i]), %[t1]\n\t"                      \
-  "vmovdqu " MB "(%[m]), %[" hb                 \
-  "]\n\t"                                       \
-  "vpbroadcastd 2*" D                           \
-  "(%[c],%[i],2), %[t2]\n\t"                    \
-  "vpaddw %[" ha                                \
-  "], %[t0], %[t3]\n\t"                         \
-  "vpmaddwd %[t2], %[t3], %[t3]\n\t"            \
-  "vpaddd %[t3], %[ea], %[ea]\n\t"              \
-  "vpaddw %[" hb                                \
-  "], %[t1], %[t3]\n\t"                         \
-  "vpmaddwd %[t2], %[t3], %[t3]\n\t"            \
-  "vpaddd %[t3], %[eb], %[eb]\n\t"              \
-  "vpbroadcastd 4+2*" D                         \
-  "(%[c],%[i],2), %[t2]\n\t"                    \
-  "vpaddw %[" ba                                \
-  "], %[t0], %[t0]\n\t"                         \
-  "vpmaddwd %[t2], %[t0], %[t0]\n\t"            \
-  "vpaddd %[t0], %[oa], %[oa]\n\t"              \
-  "vpaddw %[" bb                                \
-  "], %[t1], %[t1]\n\t"                         \
-  "vpmaddwd %[t2], %[t1], %[t1]\n\t"            \
-  "vpaddd %[t1], %[ob], %[ob]\n\t"
-    V ba, bb, ha, hb, t0, t1, t2, t3;
-    auto i = static_cast<intptr_t>(-4 * kFolds);
-    const int16_t* xEnd = x + 2 * kFolds;
-    asm volatile(
-        "vmovdqu 4(%[m]), %[ba]\n\t"
-        "vmovdqu 36(%[m]), %[bb]\n\t"
-        "1:\n\t"  //
-        QZ_BAND_FOLD("0", "0", "32", "ba", "bb", "ha", "hb")
-            QZ_BAND_FOLD("4", "-4", "28", "ha", "hb", "ba", "bb")  //
-        "sub $8, %[m]\n\t"
-        "add $8, %[i]\n\t"
-        "jnz 1b\n\t"
-        : [ea] "+x"(evenA), [eb] "+x"(evenB), [oa] "+x"(oddA), [ob] "+x"(oddB), [ba] "=&x"(ba),
-          [bb] "=&x"(bb), [ha] "=&x"(ha), [hb] "=&x"(hb), [t0] "=&x"(t0), [t1] "=&x"(t1),
-          [t2] "=&x"(t2), [t3] "=&x"(t3), [i] "+r"(i), [m] "+r"(mirror)
-        : [x] "r"(xEnd), [c] "r"(kBandPassCoefficients.data() + 2 * kFolds)
-        : "cc", "memory");
-#undef QZ_BAND_FOLD
+    const V centreEven = Broadcast(tables::kBandPassEvenCentre);
+    const V afterEven = Broadcast(tables::kBandPassEvenAfter);
+    const V centreOdd = Broadcast(tables::kBandPassOddCentre);
+    const V lastOdd = Broadcast(tables::kBandPassOdd[kFolds]);
+    V* even[4] = {&e0, &e1, &e2, &e3};
+    V* odd[4] = {&o0, &o1, &o2, &o3};
+    for (int32_t r = 0; r < 4; ++r) {
+      const V centre = _mm256_loadu_si256(lanesP + m + r + kFolds);
+      const V after = _mm256_loadu_si256(lanesP + m + r + kFolds + 1);
+      const V mirror = _mm256_loadu_si256(lanesQ + m + r + kFolds + 1);
+      *even[r] = Add32(Madd(centre, centreEven), Madd(after, afterEven));
+      *odd[r] = Add32(Madd(after, centreOdd), Madd(Add16(centre, mirror), lastOdd));
+    }
+  }
+  QZ_KERNEL_TARGET static void BandPassFoldedLanes(const int16_t* in, int32_t n, int16_t* tone) {
+    constexpr int32_t kFolds = tables::kBandPassFolds;
+    static_assert(kFolds == 36 && kBandPassHistory == 146);
+    alignas(32) V lanesP[kLanePairs];
+    alignas(32) V lanesQ[kLanePairs];
+    for (int32_t c0 = 0; c0 < n; c0 += kLanes * kMaxSegment) {
+      // Segments of a multiple of 16 outputs: 4 pairs a pass, 4 a store.
+      const int32_t rest = std::min(n - c0, kLanes * kMaxSegment);
+      const int32_t length = (rest + 16 * kLanes - 1) / (16 * kLanes) * 16;
+      const int32_t pairs = length / 2 + 76;
+      TransposeInputs(in + c0, length, pairs, lanesP, lanesQ);
+      for (int32_t m = 0; m < length / 2; m += 4) {
+        V e0, o0, e1, o1, e2, o2, e3, o3;
+        LaneCentres(lanesP, lanesQ, m, e0, o0, e1, o1, e2, o2, e3, o3);
+        V ce, co, qb, qn, t0, t1;
+        // Byte offsets of the coefficients from the end of the folds.
+        auto i = static_cast<intptr_t>(-8 * kFolds);
+        const V* q = lanesQ + m + 2 * kFolds;
+        // Per fold p: P[m + r + p] in t0, Q[m + r + 72 - p] and Q[m + r +
+        // 73 - p] alternate in qb and qn.
+#define QZ_LANE_FOLD(P, QN, here, next, e, o) \
+  "vmovdqu " P                                \
+  "(%[p],%[i],4), %[t0]\n\t"                  \
+  "vmovdqu " QN "(%[q]), %[" next             \
+  "]\n\t"                                     \
+  "vpaddw %[" here                            \
+  "], %[t0], %[t1]\n\t"                       \
+  "vpmaddwd %[ce], %[t1], %[t1]\n\t"          \
+  "vpaddd %[t1], %[" e "], %[" e              \
+  "]\n\t"                                     \
+  "vpaddw %[" next                            \
+  "], %[t0], %[t0]\n\t"                       \
+  "vpmaddwd %[co], %[t0], %[t0]\n\t"          \
+  "vpaddd %[t0], %[" o "], %[" o "]\n\t"
+        asm volatile(
+            "1:\n\t"
+            "vpbroadcastd (%[c],%[i]), %[ce]\n\t"
+            "vpbroadcastd 4(%[c],%[i]), %[co]\n\t"
+            "vmovdqu (%[q]), %[qb]\n\t"  //
+            QZ_LANE_FOLD("0", "32", "qb", "qn", "e0", "o0") QZ_LANE_FOLD(
+                "32", "64", "qn", "qb", "e1", "o1") QZ_LANE_FOLD("64", "96", "qb", "qn", "e2", "o2")
+                QZ_LANE_FOLD("96", "128", "qn", "qb", "e3", "o3")  //
+            "sub $32, %[q]\n\t"
+            "add $8, %[i]\n\t"
+            "jnz 1b\n\t"
+            : [e0] "+x"(e0), [o0] "+x"(o0), [e1] "+x"(e1), [o1] "+x"(o1), [e2] "+x"(e2),
+              [o2] "+x"(o2), [e3] "+x"(e3), [o3] "+x"(o3), [ce] "=&x"(ce), [co] "=&x"(co),
+              [qb] "=&x"(qb), [qn] "=&x"(qn), [t0] "=&x"(t0), [t1] "=&x"(t1), [i] "+r"(i),
+              [q] "+r"(q)
+            : [p] "r"(lanesP + m + kFolds), [c] "r"(kBandPassCoefficients.data() + 2 * kFolds)
+            : "cc", "memory");
+#undef QZ_LANE_FOLD
+        V y0 = LimitedPairs(e0, o0);
+        V y1 = LimitedPairs(e1, o1);
+        V y2 = LimitedPairs(e2, o2);
+        V y3 = LimitedPairs(e3, o3);
+        Transpose4(y0, y1, y2, y3);
+        int16_t* out = tone + c0 + 2 * m;
+        StoreSegments(out, length, y0);
+        StoreSegments(out + length, length, y1);
+        StoreSegments(out + 2 * length, length, y2);
+        StoreSegments(out + 3 * length, length, y3);
+      }
+    }
   }
   // The low-pass's sums for two groups (the loop of LowPassLevelsT) written
   // out: the compiler unrolls that loop and keeps most products in memory.
