@@ -48,9 +48,10 @@ class FrameClock {
   // the prediction does. Returns the start to decode the frame at.
   int64_t Settle(int64_t measured, bool keepPredicted);
 
- private:
+  // Half the lock window, in samples.
   double LockWidth() const { return kLockShare * bitLength_; }
 
+ private:
   int bitLength_ = 1;
   int frameLength_ = 1;
   bool hasPrediction_ = false;

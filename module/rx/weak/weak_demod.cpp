@@ -69,6 +69,81 @@ __attribute__((target("avx"))) void AvxLlrs(const float* mark, const float* spac
         markGain * static_cast<double>(mark[k]) - spaceGain * static_cast<double>(space[k]) - bias;
   }
 }
+
+// b where `mask` is set, a elsewhere, bit by bit (a blend the compiler would
+// turn into a branch per lane).
+__attribute__((target("avx"))) inline __m256d Select(__m256d mask, __m256d a, __m256d b) {
+  return _mm256_or_pd(_mm256_and_pd(mask, b), _mm256_andnot_pd(mask, a));
+}
+
+// The thresholds and the prior's scale of the moment, and the frame clock's
+// prediction: what judging a start takes besides its LLRs.
+struct StartTerms {
+  double lockedEdge, edge, priorScale;
+  bool hasPrediction;
+  int64_t predicted;
+  double lockWidth;
+};
+
+// CWeakRttyDemod::ScoreStarts for `count` starts (a multiple of four) from
+// `start` on, four at a time: the same double operations in the same order,
+// so the same values. Each start's LLRs are read from the ring `llr` (whose
+// first four entries follow its end again) at the window before the start
+// bit, at the end of each bit (`n` samples long; the start bit and the data
+// bits) and at the stop bit, `frameLag` samples on.
+__attribute__((target("avx"))) void AvxStartScores(const double* llr, int64_t start,
+                                                   std::size_t count, int64_t n, int dataBits,
+                                                   int64_t frameLag, const StartTerms& terms,
+                                                   double* startBit, double* edge, double* stopBit,
+                                                   double* score, double* prior, double* total,
+                                                   uint32_t* qualifies) {
+  constexpr int64_t kMask = 8191;
+  const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(INT64_MAX));
+  const __m256d zero = _mm256_setzero_pd();
+  const __m256d lockedEdge = _mm256_set1_pd(terms.lockedEdge);
+  const __m256d farEdge = _mm256_set1_pd(terms.edge);
+  const __m256d priorScale = _mm256_set1_pd(terms.priorScale);
+  const __m256d lockWidth = _mm256_set1_pd(terms.lockWidth);
+  const __m256d one = _mm256_set1_pd(1.0), none = _mm256_set1_pd(-1.0);
+  uint32_t bits = 0;
+  for (std::size_t k = 0; k < count; k += 4) {
+    const int64_t s = start + static_cast<int64_t>(k);
+    auto at = [llr](int64_t sample) { return llr + (sample & kMask); };
+    const __m256d first = _mm256_loadu_pd(at(s + n - 1));
+    const __m256d rise = _mm256_sub_pd(_mm256_loadu_pd(at(s - 1)), first);
+    const __m256d stop = _mm256_loadu_pd(at(s + frameLag));
+    __m256d sum = _mm256_add_pd(rise, stop);
+    for (int64_t bit = 1; bit <= dataBits; ++bit) {
+      sum =
+          _mm256_add_pd(sum, _mm256_and_pd(_mm256_loadu_pd(at(s + (bit + 1) * n - 1)), magnitude));
+    }
+    // FrameClock::Closeness.
+    __m256d closeness = none;
+    if (terms.hasPrediction) {
+      const int64_t d = s - terms.predicted;
+      const __m256d off =
+          _mm256_and_pd(_mm256_setr_pd(static_cast<double>(d), static_cast<double>(d + 1),
+                                       static_cast<double>(d + 2), static_cast<double>(d + 3)),
+                        magnitude);
+      closeness = Select(_mm256_cmp_pd(off, lockWidth, _CMP_LE_OQ), none,
+                         _mm256_sub_pd(one, _mm256_div_pd(off, lockWidth)));
+    }
+    const __m256d near = _mm256_cmp_pd(closeness, zero, _CMP_GE_OQ);
+    const __m256d space = _mm256_cmp_pd(first, zero, _CMP_LT_OQ);
+    const __m256d clears = _mm256_cmp_pd(rise, Select(near, farEdge, lockedEdge), _CMP_GT_OQ);
+    const __m256d clearsLocked = _mm256_cmp_pd(rise, lockedEdge, _CMP_GT_OQ);
+    const __m256d bonus = _mm256_and_pd(_mm256_mul_pd(priorScale, closeness), near);
+    const __m256d qualified = _mm256_and_pd(space, _mm256_and_pd(clears, clearsLocked));
+    bits |= static_cast<uint32_t>(_mm256_movemask_pd(qualified)) << k;
+    _mm256_storeu_pd(startBit + k, first);
+    _mm256_storeu_pd(edge + k, rise);
+    _mm256_storeu_pd(stopBit + k, stop);
+    _mm256_storeu_pd(score + k, sum);
+    _mm256_storeu_pd(prior + k, bonus);
+    _mm256_storeu_pd(total + k, _mm256_add_pd(sum, bonus));
+  }
+  *qualifies = bits;
+}
 #endif
 
 }  // namespace
@@ -207,7 +282,10 @@ void CWeakRttyDemod::DecideBlock(const int16_t* samples, const float* low, const
     ++now_;
     if (!searching_) levels_.Apply();
     if (llrGeneration_ != levels_.Generation() || llrTo_ < now_) CacheLlrs(last);
-    Evaluate();
+    // Until a frame is committed, the samples that follow are evaluated too,
+    // and need nothing else: the levels and the cached LLRs (up to `last`)
+    // stay.
+    while (!Evaluate() && now_ < last) ++now_;
   }
 }
 
@@ -306,27 +384,35 @@ void CWeakRttyDemod::Feed(const int16_t* samples, int32_t count) {
 
 // Looks at the frame that would start so that its stop bit's first bit
 // period ends at the newest sample.
-void CWeakRttyDemod::Evaluate() {
+bool CWeakRttyDemod::Evaluate() {
   const int64_t start = now_ - frameLag_;
-  const double startBit = CachedLlr(start + bitLength_ - 1);
-  const bool predicted = clock_.HasPrediction() && start == clock_.Predicted();
-  // Only a start whose start bit reads space and whose edge clears the lower
-  // of the two thresholds can qualify; most samples stop here.
-  if ((startBit < 0.0 &&
-       CachedLlr(start - 1) - startBit > kLockedEdgeShare * levels_.CleanEdge()) ||
-      predicted) {
-    Score(start, startBit, predicted);
+  if (start < scoredFrom_ || start >= scoredTo_) ScoreStarts(start);
+  const auto at = static_cast<std::size_t>(start - scoredFrom_);
+  if (clock_.HasPrediction() && start == clock_.Predicted()) {
+    Score(start, at, true);
+  } else if ((scored_.qualifies >> at & 1u) != 0 &&
+             (!searching_ || scored_.total[at] > bestScore_ + bestPrior_)) {
+    // Only a start whose start bit reads space and whose edge clears the
+    // threshold can open or lead the search.
+    searching_ = true;
+    windowEnd_ = start + bitLength_;
+    bestStart_ = start;
+    bestScore_ = scored_.score[at];
+    bestPrior_ = scored_.prior[at];
   }
 
   if (searching_ && start >= windowEnd_) {
     Commit();
-  } else if (!searching_ && predictedUsable_ && clock_.HasPrediction() &&
-             start == clock_.LockEnd()) {
+    return true;
+  }
+  if (!searching_ && predictedUsable_ && clock_.HasPrediction() && start == clock_.LockEnd()) {
     // Nothing qualified near the predicted start: the run of frames goes on.
     bestStart_ = clock_.Predicted();
     bestScore_ = predictedScore_;
     Commit();
+    return true;
   }
+  return false;
 }
 
 void CWeakRttyDemod::CacheLlrs(int64_t upTo) {
@@ -349,6 +435,7 @@ void CWeakRttyDemod::CacheLlrs(int64_t upTo) {
     t = from;
     llrFrom_ = from;
     llrGeneration_ = levels_.Generation();
+    ForgetScores();
   }
   while (t <= upTo) {
     const std::size_t slot = Slot(t);
@@ -366,12 +453,62 @@ void CWeakRttyDemod::CacheLlrs(int64_t upTo) {
     t += static_cast<int64_t>(n);
   }
   llrTo_ = upTo;
+  std::copy_n(llr_.begin(), kLlrTail, llr_.begin() + kHistory);
 }
 
-inline void CWeakRttyDemod::Score(int64_t start, double startBit, bool predicted) {
+void CWeakRttyDemod::ScoreStarts(int64_t start) {
+  const int64_t n = bitLength_;
+  // While the levels are learnt only this start's windows are cached.
+  const int64_t last = llrTo_ == kNoLlrs ? start : std::max(start, llrTo_ - frameLag_);
+  const auto count = static_cast<std::size_t>(std::min<int64_t>(last - start + 1, kScoreAhead));
+  scoredFrom_ = start;
+  scoredTo_ = start + static_cast<int64_t>(count);
+  const double clean = levels_.CleanEdge();
+  const double lockedEdge = kLockedEdgeShare * clean;
+  const double priorScale = kPriorShare * clean;
+  std::size_t k = 0;
+  scored_.qualifies = 0;
+#if defined(QZ_WIDE_LLRS)
+  if (kWideLlrs && count >= 4) {
+    static_assert(kLlrTail >= 4 && kHistory == 8192);
+    k = count & ~std::size_t{3};
+    const StartTerms terms{lockedEdge,         kEdgeShare * clean,
+                           priorScale,         clock_.HasPrediction(),
+                           clock_.Predicted(), clock_.LockWidth()};
+    AvxStartScores(llr_.data(), start, k, n, dataBits_, frameLag_, terms, scored_.startBit.data(),
+                   scored_.edge.data(), scored_.stopBit.data(), scored_.score.data(),
+                   scored_.prior.data(), scored_.total.data(), &scored_.qualifies);
+  }
+#endif
+  for (; k < count; ++k) {
+    const int64_t s = start + static_cast<int64_t>(k);
+    const double startBit = CachedLlr(s + n - 1);
+    const double edge = CachedLlr(s - 1) - startBit;
+    const double stopBit = CachedLlr(s + frameLag_);
+    double score = edge + stopBit;
+    for (int64_t bit = 1; bit <= dataBits_; ++bit) {
+      score += std::fabs(CachedLlr(s + (bit + 1) * n - 1));
+    }
+    const double closeness = clock_.Closeness(s);
+    const bool nearPrediction = closeness >= 0.0;
+    const bool qualifies = startBit < 0.0 && edge > lockedEdge &&
+                           edge > (nearPrediction ? kLockedEdgeShare : kEdgeShare) * clean;
+    const double prior = nearPrediction ? priorScale * closeness : 0.0;
+    scored_.startBit[k] = startBit;
+    scored_.edge[k] = edge;
+    scored_.stopBit[k] = stopBit;
+    scored_.score[k] = score;
+    scored_.prior[k] = prior;
+    scored_.total[k] = score + prior;
+    if (qualifies) scored_.qualifies |= 1u << k;
+  }
+}
+
+inline void CWeakRttyDemod::Score(int64_t start, std::size_t at, bool predicted) {
   const int64_t n = bitLength_;
   const double clean = levels_.CleanEdge();
-  const double edge = CachedLlr(start - 1) - startBit;
+  const double startBit = scored_.startBit[at];
+  const double edge = scored_.edge[at];
   const double closeness = clock_.Closeness(start);
   const bool nearPrediction = closeness >= 0.0;
   const bool qualifies =
@@ -379,11 +516,8 @@ inline void CWeakRttyDemod::Score(int64_t start, double startBit, bool predicted
   if (!qualifies && !predicted) return;
 
   // The decision margin summed over the frame.
-  const double stopBit = CachedLlr(now_);
-  double score = edge + stopBit;
-  for (int64_t bit = 1; bit <= dataBits_; ++bit) {
-    score += std::fabs(CachedLlr(start + (bit + 1) * n - 1));
-  }
+  const double stopBit = scored_.stopBit[at];
+  const double score = scored_.score[at];
   if (predicted) {
     predictedUsable_ = clock_.Steady() && startBit < kStandInShare * clean && stopBit > 0.0;
     predictedScore_ = score;
@@ -405,6 +539,7 @@ void CWeakRttyDemod::Commit() {
   const bool keep =
       predictedUsable_ && bestScore_ < predictedScore_ + kOverrideShare * levels_.CleanEdge();
   const int64_t start = clock_.Settle(bestStart_, keep);
+  ForgetScores();  // they were judged against the old prediction
   predictedUsable_ = false;
   earliestStart_ = start + (dataBits_ + 2) * n - n / 4;
 

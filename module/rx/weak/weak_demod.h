@@ -152,9 +152,11 @@ class CWeakRttyDemod {
     }
   }
   void AbandonSearch();
-  void Evaluate();
-  // Scores a start whose start bit reads space, or the predicted one.
-  [[gnu::always_inline]] inline void Score(int64_t start, double startBit, bool predicted);
+  // Returns whether it committed a frame.
+  bool Evaluate();
+  // Scores a start whose start bit reads space, or the predicted one; `at`
+  // is its place in the scored starts.
+  [[gnu::always_inline]] inline void Score(int64_t start, std::size_t at, bool predicted);
   void Commit();
   void Deliver(unsigned value) const;
   // Frames are searched for and delivered: the squelch is off, does not
@@ -175,7 +177,17 @@ class CWeakRttyDemod {
   // eight starts.
   void CacheLlrs(int64_t upTo);
   double CachedLlr(int64_t sample) const { return llr_[Slot(sample)]; }
-  void ForgetLlrs() { llrTo_ = kNoLlrs; }
+  void ForgetLlrs() {
+    llrTo_ = kNoLlrs;
+    ForgetScores();
+  }
+  // What Evaluate and Score read for the starts from `start` on, as many as
+  // kScoreAhead and the cached LLRs allow (at least `start` itself), several
+  // starts at a time: the same operations in the same order, so the same
+  // values. They hold while the levels, the cached LLRs and the frame clock
+  // stay.
+  void ScoreStarts(int64_t start);
+  void ForgetScores() { scoredTo_ = scoredFrom_; }
   int FrameLength() const { return (dataBits_ + 1) * bitLength_ + stopLength_; }
 
   TonePairFilter tones_;
@@ -194,8 +206,23 @@ class CWeakRttyDemod {
   // LlrAt of the samples from llrFrom_ to llrTo_, with the levels of
   // generation llrGeneration_.
   static constexpr int64_t kNoLlrs = INT64_MIN / 2;
-  std::array<double, kHistory> llr_{};
+  // The ring, then its first kLlrTail entries again, so that the LLRs of
+  // kLlrTail samples in a row can be read at once from any slot.
+  static constexpr std::size_t kLlrTail = 4;
+  std::array<double, kHistory + kLlrTail> llr_{};
   int64_t llrFrom_ = 0, llrTo_ = kNoLlrs, llrGeneration_ = -1;
+  // For the starts from scoredFrom_ to scoredTo_ (exclusive), taken from the
+  // cached LLRs: the start bit's LLR, the edge into it (the LLR before it
+  // minus that), the stop bit's LLR, the frame's summed margin, its bonus
+  // for being near the prediction and the two added; bit k of `qualifies`:
+  // start k qualifies to open or lead the search.
+  static constexpr std::size_t kScoreAhead = 32;
+  struct StartScores {
+    std::array<double, kScoreAhead> startBit, edge, stopBit, score, prior, total;
+    uint32_t qualifies;
+  };
+  StartScores scored_{};
+  int64_t scoredFrom_ = 0, scoredTo_ = 0;
 
   CharCallback word_ = nullptr;
   CharCallback byte_ = nullptr;
