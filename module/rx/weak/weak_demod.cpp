@@ -241,22 +241,11 @@ void CWeakRttyDemod::Decide(int16_t sample, float low, float high) {
   if (Listening()) Step(rMark, rSpace, now_);
 }
 
-void CWeakRttyDemod::DecideBlock(const int16_t* samples, const float* low, const float* high,
-                                 std::size_t count) {
-  const float* mark = polarity_ ? high : low;
-  const float* space = polarity_ ? low : high;
-  // The histories of the whole block first. A decision reads at most a frame
-  // and a bit back (19 bits of up to 256 samples), short of the entries the
-  // block overwrites (kHistory - kBlock samples back).
-  static_assert(20 * ToneMatchedFilter::kMaxLength + kBlock < kHistory);
-  for (std::size_t i = 0; i < count;) {
-    const std::size_t slot = Slot(now_ + 1 + static_cast<int64_t>(i));
-    const std::size_t n = std::min(count - i, static_cast<std::size_t>(kHistory) - slot);
-    std::copy_n(samples + i, n, samples_.begin() + static_cast<std::ptrdiff_t>(slot));
-    std::copy_n(mark + i, n, rMark_.begin() + static_cast<std::ptrdiff_t>(slot));
-    std::copy_n(space + i, n, rSpace_.begin() + static_cast<std::ptrdiff_t>(slot));
-    i += n;
-  }
+void CWeakRttyDemod::DecideBlock(const int16_t* samples, std::size_t count) {
+  const std::size_t slot = Slot(now_ + 1);
+  std::copy_n(samples, count, samples_.begin() + static_cast<std::ptrdiff_t>(slot));
+  const float* mark = rMark_.data() + slot;
+  const float* space = rSpace_.data() + slot;
   const int64_t first = now_ + 1, last = now_ + static_cast<int64_t>(count);
   // The squelch's judgement only changes between blocks (Track).
   if (!Listening()) {
@@ -361,21 +350,25 @@ void CWeakRttyDemod::Retune(int offsetHz) {
 
 void CWeakRttyDemod::Feed(const int16_t* samples, int32_t count) {
   if (samples == nullptr || count <= 0) return;
-  // The filters' output goes to a block of its own, not into the history:
-  // the decisions of the block's earlier samples may still read the history
-  // entries its later samples will overwrite.
-  std::array<float, kBlock> low, high;
+  // The filters write the envelopes of a whole piece into the history before
+  // its first sample is decided. A decision reads at most a frame and a bit
+  // back (19 bits of up to 256 samples), short of the entries the piece
+  // overwrites (kHistory - kBlock samples back).
+  static_assert(20 * ToneMatchedFilter::kMaxLength + kBlock < kHistory);
   auto left = static_cast<std::size_t>(count);
   while (left > 0) {
     // A piece ends at the end of the spectrum's window, after which the
-    // filters may be retuned.
-    const std::size_t n =
-        std::min({left, kBlock, static_cast<std::size_t>(spectrum_.UntilWindowEnd())});
-    tones_.PushBlock(samples, n, low.data(), high.data());
+    // filters may be retuned, and at the end of the history.
+    const std::size_t slot = Slot(now_ + 1);
+    const std::size_t n = std::min({left, kBlock, static_cast<std::size_t>(kHistory) - slot,
+                                    static_cast<std::size_t>(spectrum_.UntilWindowEnd())});
+    float* mark = rMark_.data() + slot;
+    float* space = rSpace_.data() + slot;
+    tones_.PushBlock(samples, n, polarity_ ? space : mark, polarity_ ? mark : space);
     const bool windowDone = spectrum_.PushBlock(samples, n);
     // Callbacks must not call back into the decoder, so the settings (the
-    // polarity among them) cannot change within the block.
-    DecideBlock(samples, low.data(), high.data(), n);
+    // polarity among them) cannot change within the piece.
+    DecideBlock(samples, n);
     if (windowDone) Track();
     samples += n;
     left -= n;

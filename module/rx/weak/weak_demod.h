@@ -139,8 +139,10 @@ class CWeakRttyDemod {
   void Heard();
   // Everything Process does after the tone filters.
   void Decide(int16_t sample, float low, float high);
-  // Decide for each of `count` samples in turn, with exactly its results.
-  void DecideBlock(const int16_t* samples, const float* low, const float* high, std::size_t count);
+  // Decide for each of `count` samples in turn, with exactly its results,
+  // for samples whose envelopes are in the history already, without
+  // wrapping round it.
+  void DecideBlock(const int16_t* samples, std::size_t count);
   // What Decide does for the newest sample once it is stored and heard;
   // the envelopes up to sample `stored` are in the history.
   void Step(float rMark, float rSpace, int64_t stored) {
