@@ -1,6 +1,7 @@
 #include "module/rx/weak/weak_demod.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -274,7 +275,7 @@ void CWeakRttyDemod::DecideBlock(const int16_t* samples, std::size_t count) {
     // Until a frame is committed, the samples that follow are evaluated too,
     // and need nothing else: the levels and the cached LLRs (up to `last`)
     // stay.
-    while (!Evaluate() && now_ < last) ++now_;
+    EvaluateUpTo(last);
   }
 }
 
@@ -406,6 +407,55 @@ bool CWeakRttyDemod::Evaluate() {
     return true;
   }
   return false;
+}
+
+void CWeakRttyDemod::EvaluateUpTo(int64_t last) {
+  for (;;) {
+    const int64_t start = now_ - frameLag_;
+    if (start < scoredFrom_ || start >= scoredTo_) ScoreStarts(start);
+    // The starts up to `until` are scored, and neither the predicted one nor
+    // the end of its lock window, which Evaluate takes one at a time.
+    int64_t until = std::min(scoredTo_, last - frameLag_ + 1) - 1;
+    if (clock_.HasPrediction()) {
+      for (const int64_t special : {clock_.Predicted(), clock_.LockEnd()}) {
+        if (special >= start) until = std::min(until, special - 1);
+      }
+    }
+    if (until < start) {
+      if (Evaluate() || now_ == last) return;
+      ++now_;
+      continue;
+    }
+    // What Evaluate does at the other starts: a start that qualifies opens
+    // the search or leads it, and one bit after the best the frame is
+    // committed. Without a search only the qualifying starts need a look.
+    const uint32_t qualifies = scored_.qualifies;
+    const auto end = static_cast<std::size_t>(until - scoredFrom_);
+    for (auto at = static_cast<std::size_t>(start - scoredFrom_); at <= end; ++at) {
+      if (!searching_) {
+        const uint32_t ahead = qualifies >> at;
+        if (ahead == 0) break;
+        at += static_cast<std::size_t>(std::countr_zero(ahead));
+        if (at > end) break;
+      } else if ((qualifies >> at & 1u) == 0 || !(scored_.total[at] > bestScore_ + bestPrior_)) {
+        if (scoredFrom_ + static_cast<int64_t>(at) >= windowEnd_) {
+          now_ = scoredFrom_ + static_cast<int64_t>(at) + frameLag_;
+          Commit();
+          return;
+        }
+        continue;
+      }
+      const int64_t s = scoredFrom_ + static_cast<int64_t>(at);
+      searching_ = true;
+      windowEnd_ = s + bitLength_;
+      bestStart_ = s;
+      bestScore_ = scored_.score[at];
+      bestPrior_ = scored_.prior[at];
+    }
+    now_ = until + frameLag_;
+    if (now_ == last) return;
+    ++now_;
+  }
 }
 
 void CWeakRttyDemod::CacheLlrs(int64_t upTo) {

@@ -156,6 +156,11 @@ class CWeakRttyDemod {
   void AbandonSearch();
   // Returns whether it committed a frame.
   bool Evaluate();
+  // Evaluate for the samples from now_ to `last` in turn, up to the first
+  // that commits a frame (now_ is left at the last one evaluated), with
+  // exactly their results, for levels and cached LLRs (up to `last`) that
+  // stay meanwhile. Starts where nothing can happen are passed over.
+  void EvaluateUpTo(int64_t last);
   // Scores a start whose start bit reads space, or the predicted one; `at`
   // is its place in the scored starts.
   [[gnu::always_inline]] inline void Score(int64_t start, std::size_t at, bool predicted);
