@@ -9,6 +9,7 @@ set(rx_fast_seeds ${CMAKE_CURRENT_BINARY_DIR}/fast_demod_seeds)
 add_executable(fast_demod_seed_writer ${fast_dir}/fast_demod_seed_writer.cpp
                ${PROJECT_SOURCE_DIR}/module/tx/transmitter.cpp
                ${PROJECT_SOURCE_DIR}/module/tx/sine_block.cpp
+               ${PROJECT_SOURCE_DIR}/module/tx/tone_cycle_cache.cpp
                ${PROJECT_SOURCE_DIR}/module/speed/speed.cpp)
 qz_fuzz_headers(fast_demod_seed_writer module/tx module/speed)
 add_custom_command(OUTPUT ${rx_fast_seeds}.stamp
