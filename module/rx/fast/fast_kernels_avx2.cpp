@@ -28,16 +28,17 @@ constexpr std::array<int32_t, 4 * tables::kToneFolds> InterleavedToneCoefficient
 }
 alignas(64) constexpr auto kToneCoefficients = InterleavedToneCoefficients();
 
-// The folded band-pass's coefficients in the same way: even, odd.
-constexpr std::array<int32_t, 2 * tables::kBandPassFolds> InterleavedBandPassCoefficients() {
-  std::array<int32_t, 2 * tables::kBandPassFolds> out{};
-  for (size_t p = 0; p < static_cast<size_t>(tables::kBandPassFolds); ++p) {
+// The band-pass's pairs in the same way: even, odd (the folded kernel reads
+// the first kBandPassFolds of them).
+constexpr std::array<int32_t, 2 * tables::kBandPassEven.size()> InterleavedBandPassPairs() {
+  std::array<int32_t, 2 * tables::kBandPassEven.size()> out{};
+  for (size_t p = 0; p < tables::kBandPassEven.size(); ++p) {
     out[2 * p] = tables::kBandPassEven[p];
     out[2 * p + 1] = tables::kBandPassOdd[p];
   }
   return out;
 }
-alignas(64) constexpr auto kBandPassCoefficients = InterleavedBandPassCoefficients();
+alignas(64) constexpr auto kBandPassPairs = InterleavedBandPassPairs();
 
 // The low-pass's pairs in the same way: even, odd.
 constexpr std::array<int32_t, 2 * tables::kLowPassEven.size()> InterleavedLowPassPairs() {
@@ -203,9 +204,9 @@ struct Avx2 {
     return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(x + 4 * length),
                                reinterpret_cast<const __m128i*>(x));
   }
-  // P and Q (see above) of `pairs` pairs per segment of `length` inputs.
-  QZ_KERNEL_TARGET static void TransposeInputs(const int16_t* x, int32_t length, int32_t pairs,
-                                               V* lanesP, V* lanesQ) {
+  // P (see above) of `pairs` pairs per segment of `length` inputs.
+  QZ_KERNEL_TARGET static void TransposePairs(const int16_t* x, int32_t length, int32_t pairs,
+                                              V* lanesP) {
     for (int32_t k = 0; k < pairs; k += 4) {
       const int16_t* at = x + 2 * k;
       V a = LoadSegments(at, length);
@@ -218,6 +219,9 @@ struct Avx2 {
       _mm256_storeu_si256(lanesP + k + 2, c);
       _mm256_storeu_si256(lanesP + k + 3, d);
     }
+  }
+  // Q (see above) from P, for k + 1 < pairs.
+  QZ_KERNEL_TARGET static void SwappedPairs(const V* lanesP, int32_t pairs, V* lanesQ) {
     for (int32_t k = 0; k + 1 < pairs; ++k) {
       const V here = _mm256_loadu_si256(lanesP + k);
       const V next = _mm256_loadu_si256(lanesP + k + 1);
@@ -235,6 +239,20 @@ struct Avx2 {
   QZ_KERNEL_TARGET static void StoreSegments(int16_t* out, int32_t length, V v) {
     _mm256_storeu2_m128i(reinterpret_cast<__m128i*>(out + 4 * length),
                          reinterpret_cast<__m128i*>(out), v);
+  }
+  // The limited outputs of the pairs m .. m + 3 of every segment from
+  // their sums, `out` at pair m of segment 0.
+  QZ_KERNEL_TARGET static void StoreLanes(int16_t* out, int32_t length, V e0, V o0, V e1, V o1,
+                                          V e2, V o2, V e3, V o3) {
+    V y0 = LimitedPairs(e0, o0);
+    V y1 = LimitedPairs(e1, o1);
+    V y2 = LimitedPairs(e2, o2);
+    V y3 = LimitedPairs(e3, o3);
+    Transpose4(y0, y1, y2, y3);
+    StoreSegments(out, length, y0);
+    StoreSegments(out + length, length, y1);
+    StoreSegments(out + 2 * length, length, y2);
+    StoreSegments(out + 3 * length, length, y3);
   }
   // Lane sums of the output pairs m .. m + 3 before the folds p < 36: the
   // centre taps and the odd outputs' fold 36.
@@ -265,7 +283,8 @@ struct Avx2 {
       const int32_t rest = std::min(n - c0, kLanes * kMaxSegment);
       const int32_t length = (rest + 16 * kLanes - 1) / (16 * kLanes) * 16;
       const int32_t pairs = length / 2 + 76;
-      TransposeInputs(in + c0, length, pairs, lanesP, lanesQ);
+      TransposePairs(in + c0, length, pairs, lanesP);
+      SwappedPairs(lanesP, pairs, lanesQ);
       for (int32_t m = 0; m < length / 2; m += 4) {
         V e0, o0, e1, o1, e2, o2, e3, o3;
         LaneCentres(lanesP, lanesQ, m, e0, o0, e1, o1, e2, o2, e3, o3);
@@ -304,19 +323,51 @@ struct Avx2 {
               [o2] "+x"(o2), [e3] "+x"(e3), [o3] "+x"(o3), [ce] "=&x"(ce), [co] "=&x"(co),
               [qb] "=&x"(qb), [qn] "=&x"(qn), [t0] "=&x"(t0), [t1] "=&x"(t1), [i] "+r"(i),
               [q] "+r"(q)
-            : [p] "r"(lanesP + m + kFolds), [c] "r"(kBandPassCoefficients.data() + 2 * kFolds)
+            : [p] "r"(lanesP + m + kFolds), [c] "r"(kBandPassPairs.data() + 2 * kFolds)
             : "cc", "memory");
 #undef QZ_LANE_FOLD
-        V y0 = LimitedPairs(e0, o0);
-        V y1 = LimitedPairs(e1, o1);
-        V y2 = LimitedPairs(e2, o2);
-        V y3 = LimitedPairs(e3, o3);
-        Transpose4(y0, y1, y2, y3);
-        int16_t* out = tone + c0 + 2 * m;
-        StoreSegments(out, length, y0);
-        StoreSegments(out + length, length, y1);
-        StoreSegments(out + 2 * length, length, y2);
-        StoreSegments(out + 3 * length, length, y3);
+        StoreLanes(tone + c0 + 2 * m, length, e0, o0, e1, o1, e2, o2, e3, o3);
+      }
+    }
+  }
+  // The band-pass with all its taps in the same lanes: output 2m weighs
+  // P[m + p] with the even pairs, output 2m + 1 with the odd ones. Reads and
+  // writes as BandPassFoldedLanes.
+  QZ_KERNEL_TARGET static void BandPassAllTapsLanes(const int16_t* in, int32_t n, int16_t* tone) {
+    constexpr auto kPairs = static_cast<int32_t>(tables::kBandPassEven.size());
+    static_assert(kPairs == 74 && kPairs + 2 <= kLanePairs - kMaxSegment / 2);
+    alignas(32) V lanesP[kLanePairs];
+    for (int32_t c0 = 0; c0 < n; c0 += kLanes * kMaxSegment) {
+      const int32_t rest = std::min(n - c0, kLanes * kMaxSegment);
+      const int32_t length = (rest + 16 * kLanes - 1) / (16 * kLanes) * 16;
+      TransposePairs(in + c0, length, length / 2 + 76, lanesP);
+      for (int32_t m = 0; m < length / 2; m += 4) {
+        V e0 = Zero(), o0 = e0, e1 = e0, o1 = e0, e2 = e0, o2 = e0, e3 = e0, o3 = e0;
+        V ce, co, t0, t1;
+        auto i = static_cast<intptr_t>(-8 * kPairs);
+#define QZ_LANE_PAIR(P, e, o)        \
+  "vmovdqu " P                       \
+  "(%[p],%[i],4), %[t0]\n\t"         \
+  "vpmaddwd %[ce], %[t0], %[t1]\n\t" \
+  "vpaddd %[t1], %[" e "], %[" e     \
+  "]\n\t"                            \
+  "vpmaddwd %[co], %[t0], %[t0]\n\t" \
+  "vpaddd %[t0], %[" o "], %[" o "]\n\t"
+        asm volatile(
+            "1:\n\t"
+            "vpbroadcastd (%[c],%[i]), %[ce]\n\t"
+            "vpbroadcastd 4(%[c],%[i]), %[co]\n\t"  //
+            QZ_LANE_PAIR("0", "e0", "o0") QZ_LANE_PAIR("32", "e1", "o1")
+                QZ_LANE_PAIR("64", "e2", "o2") QZ_LANE_PAIR("96", "e3", "o3")  //
+            "add $8, %[i]\n\t"
+            "jnz 1b\n\t"
+            : [e0] "+x"(e0), [o0] "+x"(o0), [e1] "+x"(e1), [o1] "+x"(o1), [e2] "+x"(e2),
+              [o2] "+x"(o2), [e3] "+x"(e3), [o3] "+x"(o3), [ce] "=&x"(ce), [co] "=&x"(co),
+              [t0] "=&x"(t0), [t1] "=&x"(t1), [i] "+r"(i)
+            : [p] "r"(lanesP + m + kPairs), [c] "r"(kBandPassPairs.data() + 2 * kPairs)
+            : "cc", "memory");
+#undef QZ_LANE_PAIR
+        StoreLanes(tone + c0 + 2 * m, length, e0, o0, e1, o1, e2, o2, e3, o3);
       }
     }
   }
