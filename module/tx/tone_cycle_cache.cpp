@@ -76,7 +76,7 @@ uint64_t ToneCycleCache::Samples(uint64_t phase, int count, int16_t* out) {
   // phase = base + b kStep with base a multiple of 2^46.
   const uint64_t b = ((phase & kLow46) * kInverse) & kLow46;
   const uint64_t base = (phase - b * kStep) & kPhaseMask;
-  Row& row = rows_[base >> 46];
+  Row& row = rows_[static_cast<size_t>(base >> 46)];
   uint64_t cycle = b / kPeriod;
   int at = static_cast<int>(b % kPeriod);
   while (count > 0) {
