@@ -88,10 +88,11 @@ struct StartTerms {
 
 // CWeakRttyDemod::ScoreStarts for `count` starts (a multiple of four) from
 // `start` on, four at a time: the same double operations in the same order,
-// so the same values. Each start's LLRs are read from the ring `llr` (whose
-// first four entries follow its end again) at the window before the start
-// bit, at the end of each bit (`n` samples long; the start bit and the data
-// bits) and at the stop bit, `frameLag` samples on.
+// so the same values (the stop bit's LLR, the score, the prior and the total
+// only for groups with a qualifying or the predicted start). Each start's LLRs are read from the
+// ring `llr` (whose first four entries follow its end again) at the window before the start bit, at
+// the end of each bit (`n` samples long; the start bit and the data bits) and at the stop bit,
+// `frameLag` samples on.
 __attribute__((target("avx"))) void AvxStartScores(const double* llr, int64_t start,
                                                    std::size_t count, int64_t n, int dataBits,
                                                    int64_t frameLag, const StartTerms& terms,
@@ -112,16 +113,12 @@ __attribute__((target("avx"))) void AvxStartScores(const double* llr, int64_t st
     auto at = [llr](int64_t sample) { return llr + (sample & kMask); };
     const __m256d first = _mm256_loadu_pd(at(s + n - 1));
     const __m256d rise = _mm256_sub_pd(_mm256_loadu_pd(at(s - 1)), first);
-    const __m256d stop = _mm256_loadu_pd(at(s + frameLag));
-    __m256d sum = _mm256_add_pd(rise, stop);
-    for (int64_t bit = 1; bit <= dataBits; ++bit) {
-      sum =
-          _mm256_add_pd(sum, _mm256_and_pd(_mm256_loadu_pd(at(s + (bit + 1) * n - 1)), magnitude));
-    }
-    // FrameClock::Closeness.
+    // FrameClock::Closeness; -1 for all four when none lies within the lock
+    // window.
     __m256d closeness = none;
-    if (terms.hasPrediction) {
-      const int64_t d = s - terms.predicted;
+    const int64_t d = s - terms.predicted;
+    if (terms.hasPrediction && static_cast<double>(d) <= terms.lockWidth &&
+        static_cast<double>(d + 3) >= -terms.lockWidth) {
       const __m256d off =
           _mm256_and_pd(_mm256_setr_pd(static_cast<double>(d), static_cast<double>(d + 1),
                                        static_cast<double>(d + 2), static_cast<double>(d + 3)),
@@ -133,11 +130,21 @@ __attribute__((target("avx"))) void AvxStartScores(const double* llr, int64_t st
     const __m256d space = _mm256_cmp_pd(first, zero, _CMP_LT_OQ);
     const __m256d clears = _mm256_cmp_pd(rise, Select(near, farEdge, lockedEdge), _CMP_GT_OQ);
     const __m256d clearsLocked = _mm256_cmp_pd(rise, lockedEdge, _CMP_GT_OQ);
-    const __m256d bonus = _mm256_and_pd(_mm256_mul_pd(priorScale, closeness), near);
-    const __m256d qualified = _mm256_and_pd(space, _mm256_and_pd(clears, clearsLocked));
-    bits |= static_cast<uint32_t>(_mm256_movemask_pd(qualified)) << k;
+    const int qualified =
+        _mm256_movemask_pd(_mm256_and_pd(space, _mm256_and_pd(clears, clearsLocked)));
+    bits |= static_cast<uint32_t>(qualified) << k;
     _mm256_storeu_pd(startBit + k, first);
     _mm256_storeu_pd(edge + k, rise);
+    // The rest is read only for a start that qualifies or is the predicted
+    // one.
+    if (qualified == 0 && !(terms.hasPrediction && d <= 0 && d + 3 >= 0)) continue;
+    const __m256d stop = _mm256_loadu_pd(at(s + frameLag));
+    __m256d sum = _mm256_add_pd(rise, stop);
+    for (int64_t bit = 1; bit <= dataBits; ++bit) {
+      sum =
+          _mm256_add_pd(sum, _mm256_and_pd(_mm256_loadu_pd(at(s + (bit + 1) * n - 1)), magnitude));
+    }
+    const __m256d bonus = _mm256_and_pd(_mm256_mul_pd(priorScale, closeness), near);
     _mm256_storeu_pd(stopBit + k, stop);
     _mm256_storeu_pd(score + k, sum);
     _mm256_storeu_pd(prior + k, bonus);

@@ -221,8 +221,10 @@ class CWeakRttyDemod {
   // For the starts from scoredFrom_ to scoredTo_ (exclusive), taken from the
   // cached LLRs: the start bit's LLR, the edge into it (the LLR before it
   // minus that), the stop bit's LLR, the frame's summed margin, its bonus
-  // for being near the prediction and the two added; bit k of `qualifies`:
-  // start k qualifies to open or lead the search.
+  // for being near the prediction and the two added (these four at least
+  // for the starts that qualify and the predicted one, the only ones they
+  // are read for); bit k of `qualifies`: start k qualifies to open or lead
+  // the search.
   static constexpr std::size_t kScoreAhead = 32;
   struct StartScores {
     std::array<double, kScoreAhead> startBit, edge, stopBit, score, prior, total;
