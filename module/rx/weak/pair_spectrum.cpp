@@ -1,7 +1,9 @@
 #include "module/rx/weak/pair_spectrum.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <numeric>
 
@@ -99,6 +101,82 @@ __attribute__((target("avx"))) void AvxSums(const float* decRe, const float* dec
   AvxBins<4>(decRe, decIm, window, coefRe, coefIm, 32, re, im);
   AvxBins<4>(decRe, decIm, window, coefRe, coefIm, 64, re, im);
   AvxBins<1>(decRe, decIm, window, coefRe, coefIm, 96, re, im);
+}
+
+// AvxSums for a table whose bins are mirrored about the centre bin (see
+// PairSpectrum::mirrored_). The bins from the centre up, eight to a vector,
+// take the plain loops' operations; bin c - j, the mirror of bin c + j, has
+// the coefficients (cr, -ci), so its terms are dr * cr + di * ci and
+// di * cr - dr * ci: the same products, and the same roundings as the plain
+// loops' dr * cr - di * (-ci) and dr * (-ci) + di * cr. Every sum adds its
+// terms in window order from zero, half of them with a multiply-add by one
+// (exact: the product is the term itself), which shares the work between the
+// processor's add and multiply units.
+constexpr std::size_t kCentre = PairSpectrum::kBins / 2;
+constexpr std::size_t kMirroredVectors = (PairSpectrum::kBins - kCentre + 7) / 8;
+static_assert(kCentre + 8 * kMirroredVectors <= PairSpectrum::kPaddedBins);
+
+template <std::size_t kVectors>
+__attribute__((target("avx2,fma"))) inline void MirroredBins(const float* decRe, const float* decIm,
+                                                             int window, const float* coefRe,
+                                                             const float* coefIm, std::size_t v0,
+                                                             float* re, float* im) {
+  __m256 upRe[kVectors], upIm[kVectors], downRe[kVectors], downIm[kVectors];
+  for (std::size_t v = 0; v < kVectors; ++v) {
+    upRe[v] = upIm[v] = downRe[v] = downIm[v] = _mm256_setzero_ps();
+  }
+  const __m256 unit = _mm256_set1_ps(1.0f);
+  for (int k = 0; k < window; ++k) {
+    const __m256 dr = _mm256_set1_ps(decRe[k]), di = _mm256_set1_ps(decIm[k]);
+    const std::size_t at = static_cast<std::size_t>(k) * kPadded + kCentre + 8 * v0;
+    for (std::size_t v = 0; v < kVectors; ++v) {
+      const __m256 cr = _mm256_loadu_ps(coefRe + at + 8 * v);
+      const __m256 ci = _mm256_loadu_ps(coefIm + at + 8 * v);
+      const __m256 a = _mm256_mul_ps(dr, cr), b = _mm256_mul_ps(di, ci);
+      const __m256 c = _mm256_mul_ps(dr, ci), d = _mm256_mul_ps(di, cr);
+      upRe[v] = _mm256_fmadd_ps(_mm256_sub_ps(a, b), unit, upRe[v]);
+      upIm[v] = _mm256_fmadd_ps(_mm256_add_ps(c, d), unit, upIm[v]);
+      downRe[v] = _mm256_add_ps(downRe[v], _mm256_add_ps(a, b));
+      downIm[v] = _mm256_add_ps(downIm[v], _mm256_sub_ps(d, c));
+    }
+  }
+  // Lane l of the sums below is bin kCentre - 8 v - l: reversed, a vector
+  // covers the bins from kCentre - 8 v - 7 to kCentre - 8 v (those from 0
+  // on are kept). They are stored first, so that the centre bin is the one
+  // from above.
+  const __m256i reverse = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+  for (std::size_t v = 0; v < kVectors; ++v) {
+    const __m256 r = _mm256_permutevar8x32_ps(downRe[v], reverse);
+    const __m256 i = _mm256_permutevar8x32_ps(downIm[v], reverse);
+    const std::size_t top = kCentre - 8 * (v0 + v);  // the bin of the last lane
+    if (top >= 7) {
+      _mm256_storeu_ps(re + top - 7, r);
+      _mm256_storeu_ps(im + top - 7, i);
+    } else {
+      alignas(32) float lanesRe[8], lanesIm[8];
+      _mm256_store_ps(lanesRe, r);
+      _mm256_store_ps(lanesIm, i);
+      for (std::size_t j = 7 - top; j < 8; ++j) {
+        re[top - 7 + j] = lanesRe[j];
+        im[top - 7 + j] = lanesIm[j];
+      }
+    }
+  }
+  for (std::size_t v = 0; v < kVectors; ++v) {
+    _mm256_storeu_ps(re + kCentre + 8 * (v0 + v), upRe[v]);
+    _mm256_storeu_ps(im + kCentre + 8 * (v0 + v), upIm[v]);
+  }
+}
+
+// Every bin, the mirrored vectors two at a time.
+__attribute__((target("avx2,fma"))) void FmaSums(const float* decRe, const float* decIm, int window,
+                                                 const float* coefRe, const float* coefIm,
+                                                 float* re, float* im) {
+  static_assert(kMirroredVectors == 7 && kCentre >= 8 * (kMirroredVectors - 1));
+  MirroredBins<2>(decRe, decIm, window, coefRe, coefIm, 0, re, im);
+  MirroredBins<2>(decRe, decIm, window, coefRe, coefIm, 2, re, im);
+  MirroredBins<2>(decRe, decIm, window, coefRe, coefIm, 4, re, im);
+  MirroredBins<1>(decRe, decIm, window, coefRe, coefIm, 6, re, im);
 }
 
 __attribute__((target("avx512f"))) void Avx512Sums(const float* decRe, const float* decIm,
@@ -203,7 +281,7 @@ __attribute__((target("avx"))) std::size_t AvxAverages(const float* re, const fl
 }
 #endif
 
-WindowSums SumsFor(PairSpectrum::Kernel kernel) {
+WindowSums SumsFor(PairSpectrum::Kernel kernel, bool mirrored) {
   switch (kernel) {
 #if defined(__SSE2__)
     case PairSpectrum::Kernel::kSse2:
@@ -214,6 +292,8 @@ WindowSums SumsFor(PairSpectrum::Kernel kernel) {
       return AvxSums;
     case PairSpectrum::Kernel::kAvx512:
       return Avx512Sums;
+    case PairSpectrum::Kernel::kFma:
+      return mirrored ? FmaSums : AvxSums;
 #endif
     default:
       return PlainSums;
@@ -244,13 +324,19 @@ bool PairSpectrum::Runs(Kernel kernel) {
 #else
       return false;
 #endif
+    case Kernel::kFma:
+#if defined(QZ_WIDE_KERNELS)
+      return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("fma") != 0;
+#else
+      return false;
+#endif
   }
   return false;
 }
 
 PairSpectrum::Kernel PairSpectrum::Widest() {
   static const Kernel widest = [] {
-    for (Kernel k : {Kernel::kAvx512, Kernel::kAvx, Kernel::kSse2}) {
+    for (Kernel k : {Kernel::kAvx512, Kernel::kFma, Kernel::kAvx, Kernel::kSse2}) {
       if (Runs(k)) return k;
     }
     return Kernel::kPlain;
@@ -287,6 +373,16 @@ void PairSpectrum::Configure(int lowHz, int highHz, int bitLength) {
     const double gain = x == 0.0 ? 1.0 : std::sin(kDecimation * x) / (kDecimation * std::sin(x));
     equalise_[static_cast<std::size_t>(b)] = static_cast<float>(1.0 / (gain * gain));
   }
+  mirrored_ = true;
+  for (std::size_t k = 0; k < static_cast<std::size_t>(window_); ++k) {
+    const float* re = coefRe_.data() + k * kPaddedBins;
+    const float* im = coefIm_.data() + k * kPaddedBins;
+    for (std::size_t b = 0; b < kBins / 2; ++b) {
+      const std::size_t m = kBins - 1 - b;
+      mirrored_ = mirrored_ && std::bit_cast<uint32_t>(re[m]) == std::bit_cast<uint32_t>(re[b]) &&
+                  std::bit_cast<uint32_t>(im[m]) == std::bit_cast<uint32_t>(-im[b]);
+    }
+  }
   phase_ = 0;
   filled_ = 0;
   accRe_ = accIm_ = 0.0f;
@@ -298,14 +394,14 @@ void PairSpectrum::Configure(int lowHz, int highHz, int bitLength) {
 
 void PairSpectrum::CloseWindow() {
   alignas(64) std::array<float, kPaddedBins> re{}, im{};
-  const WindowSums sums = SumsFor(kernel_);
+  const WindowSums sums = SumsFor(kernel_, mirrored_);
   sums(decRe_.data(), decIm_.data(), window_, coefRe_.data(), coefIm_.data(), re.data(), im.data());
   ++windows_;
   const float fastRate = 1.0f / static_cast<float>(std::min<int64_t>(windows_, kFastSpan));
   const float slowRate = 1.0f / static_cast<float>(std::min<int64_t>(windows_, kSlowSpan));
   std::size_t b = 0;
 #if defined(QZ_WIDE_KERNELS)
-  if (kernel_ == Kernel::kAvx || kernel_ == Kernel::kAvx512) {
+  if (kernel_ == Kernel::kAvx || kernel_ == Kernel::kAvx512 || kernel_ == Kernel::kFma) {
     b = AvxAverages(re.data(), im.data(), equalise_.data(), fastRate, slowRate, last_.data(),
                     fast_.data(), slow_.data());
   }
@@ -327,7 +423,7 @@ bool PairSpectrum::PushBlock(const int16_t* x, std::size_t count) {
   // so that one sum need not wait for the one before.
   std::size_t phase = phase_;
 #if defined(QZ_WIDE_KERNELS)
-  if (kernel_ == Kernel::kAvx || kernel_ == Kernel::kAvx512) {
+  if (kernel_ == Kernel::kAvx || kernel_ == Kernel::kAvx512 || kernel_ == Kernel::kFma) {
     while (count - i >= kDecimation) {
       const std::size_t k = static_cast<std::size_t>(filled_ / kDecimation);
       const std::size_t groups = std::min({std::size_t{kWideGroups}, (count - i) / kDecimation,

@@ -42,7 +42,11 @@ class PairSpectrum {
   // The loops that take a window's powers at every bin, each giving exactly
   // the plain loops' results (the same operations in the same order, several
   // bins at a time); the widest the processor runs is chosen at Configure.
-  enum class Kernel { kPlain, kSse2, kAvx, kAvx512 };
+  // kFma: AVX, each pair of bins mirrored about the centre sharing its four
+  // products (their coefficients are each other's conjugates), and some of
+  // the additions done as multiply-adds by one, which round alike; the
+  // plain AVX loops where the table is not mirrored exactly.
+  enum class Kernel { kPlain, kSse2, kAvx, kAvx512, kFma };
   static bool Runs(Kernel kernel);
   static Kernel Widest();
   void SetKernel(Kernel kernel) {
@@ -100,6 +104,9 @@ class PairSpectrum {
   // Per bin, the window's coefficients: coefficient k of bin b at
   // [k * kPaddedBins + b].
   alignas(64) std::array<float, kMaxWindow * kPaddedBins> coefRe_{}, coefIm_{};
+  // Bin kBins - 1 - b's coefficients are bin b's conjugates, bit for bit
+  // (cos and sin of opposite phases).
+  bool mirrored_ = false;
   std::array<float, kBins> equalise_{};
   std::array<float, kMaxWindow> decRe_{}, decIm_{};
   std::array<float, kBins> last_{}, fast_{}, slow_{};

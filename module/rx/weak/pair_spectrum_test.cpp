@@ -56,7 +56,7 @@ TEST(PairSpectrum, EveryKernelAndBlockLengthGivesThePlainLoopsResults) {
     plain->SetKernel(Kernel::kPlain);
     const std::vector<float> expected = Powers(*plain, x, 1);
     ASSERT_GT(expected.size(), 100u * 3 * PairSpectrum::kBins);
-    for (Kernel k : {Kernel::kPlain, Kernel::kSse2, Kernel::kAvx, Kernel::kAvx512}) {
+    for (Kernel k : {Kernel::kPlain, Kernel::kSse2, Kernel::kAvx, Kernel::kAvx512, Kernel::kFma}) {
       if (!PairSpectrum::Runs(k)) continue;
       for (std::size_t block : {std::size_t{1}, std::size_t{5}, std::size_t{256}}) {
         auto s = std::make_unique<PairSpectrum>();
