@@ -281,7 +281,7 @@ __attribute__((target("avx"))) std::size_t AvxAverages(const float* re, const fl
 }
 #endif
 
-WindowSums SumsFor(PairSpectrum::Kernel kernel, bool mirrored) {
+WindowSums SumsFor(PairSpectrum::Kernel kernel, [[maybe_unused]] bool mirrored) {
   switch (kernel) {
 #if defined(__SSE2__)
     case PairSpectrum::Kernel::kSse2:
