@@ -371,34 +371,49 @@ struct Avx2 {
       }
     }
   }
-  // The low-pass's sums for two groups (the loop of LowPassLevelsT) written
-  // out: the compiler unrolls that loop and keeps most products in memory.
-  static constexpr bool kLowPassInAsm = true;
-  QZ_KERNEL_TARGET static void LowPassPairs(const int16_t* x, V& evenA, V& oddA, V& evenB,
-                                            V& oddB) {
+  // The low-pass's sums for four groups of 16 outputs, x[0 .. 64), written
+  // out: all eight sums in registers, one broadcast pair for four loads.
+  QZ_KERNEL_TARGET static void LowPassSums(const int16_t* x, V (&even)[4], V (&odd)[4]) {
     constexpr auto kPairs = static_cast<intptr_t>(tables::kLowPassEven.size());
+    V e0 = Zero(), o0 = e0, e1 = e0, o1 = e0, e2 = e0, o2 = e0, e3 = e0, o3 = e0;
     V ce, co, t0, t1;
     auto i = -4 * kPairs;
+#define QZ_LOW_PAIR(D, e, o)         \
+  "vmovdqu " D                       \
+  "(%[x],%[i]), %[t0]\n\t"           \
+  "vpmaddwd %[ce], %[t0], %[t1]\n\t" \
+  "vpaddd %[t1], %[" e "], %[" e     \
+  "]\n\t"                            \
+  "vpmaddwd %[co], %[t0], %[t0]\n\t" \
+  "vpaddd %[t0], %[" o "], %[" o "]\n\t"
     asm volatile(
         "1:\n\t"
         "vpbroadcastd (%[c],%[i],2), %[ce]\n\t"
-        "vpbroadcastd 4(%[c],%[i],2), %[co]\n\t"
-        "vmovdqu (%[x],%[i]), %[t0]\n\t"
-        "vpmaddwd %[ce], %[t0], %[t1]\n\t"
-        "vpaddd %[t1], %[ea], %[ea]\n\t"
-        "vpmaddwd %[co], %[t0], %[t0]\n\t"
-        "vpaddd %[t0], %[oa], %[oa]\n\t"
-        "vmovdqu 32(%[x],%[i]), %[t0]\n\t"
-        "vpmaddwd %[ce], %[t0], %[t1]\n\t"
-        "vpaddd %[t1], %[eb], %[eb]\n\t"
-        "vpmaddwd %[co], %[t0], %[t0]\n\t"
-        "vpaddd %[t0], %[ob], %[ob]\n\t"
+        "vpbroadcastd 4(%[c],%[i],2), %[co]\n\t"  //
+        QZ_LOW_PAIR("0", "e0", "o0") QZ_LOW_PAIR("32", "e1", "o1") QZ_LOW_PAIR("64", "e2", "o2")
+            QZ_LOW_PAIR("96", "e3", "o3")  //
         "add $4, %[i]\n\t"
         "jnz 1b\n\t"
-        : [ea] "+x"(evenA), [oa] "+x"(oddA), [eb] "+x"(evenB), [ob] "+x"(oddB), [ce] "=&x"(ce),
-          [co] "=&x"(co), [t0] "=&x"(t0), [t1] "=&x"(t1), [i] "+r"(i)
+        : [e0] "+x"(e0), [o0] "+x"(o0), [e1] "+x"(e1), [o1] "+x"(o1), [e2] "+x"(e2), [o2] "+x"(o2),
+          [e3] "+x"(e3), [o3] "+x"(o3), [ce] "=&x"(ce), [co] "=&x"(co), [t0] "=&x"(t0),
+          [t1] "=&x"(t1), [i] "+r"(i)
         : [x] "r"(x + 2 * kPairs), [c] "r"(kLowPassPairs.data() + 2 * kPairs)
         : "cc", "memory");
+#undef QZ_LOW_PAIR
+    even[0] = e0, even[1] = e1, even[2] = e2, even[3] = e3;
+    odd[0] = o0, odd[1] = o1, odd[2] = o2, odd[3] = o3;
+  }
+  // One bit per output of two groups (outputs 0 .. 31, in order) from lane
+  // masks: the unpacks and the in-half packs order each group's 16 as
+  // 0-7 | 8-15, the byte pack interleaves the two groups' quarters, and
+  // the permute puts them back in order.
+  QZ_KERNEL_TARGET static uint32_t MaskBits(V even0, V odd0, V even1, V odd1) {
+    const V first =
+        _mm256_packs_epi32(_mm256_unpacklo_epi32(even0, odd0), _mm256_unpackhi_epi32(even0, odd0));
+    const V second =
+        _mm256_packs_epi32(_mm256_unpacklo_epi32(even1, odd1), _mm256_unpackhi_epi32(even1, odd1));
+    const V bytes = _mm256_permute4x64_epi64(_mm256_packs_epi16(first, second), 0xD8);
+    return static_cast<uint32_t>(_mm256_movemask_epi8(bytes));
   }
   // Exchanges the two 16-bit halves of every 32-bit lane.
   QZ_KERNEL_TARGET static V SwapHalves(V a) {
@@ -412,16 +427,6 @@ struct Avx2 {
   QZ_KERNEL_TARGET static V Pack(V even, V odd) {
     return _mm256_packs_epi32(_mm256_unpacklo_epi32(even, odd), _mm256_unpackhi_epi32(even, odd));
   }
-  // One bit per output, in order: even > t, odd > t.
-  QZ_KERNEL_TARGET static uint64_t GreaterBits(V even, V odd, V t) {
-    const V e = _mm256_cmpgt_epi32(even, t);
-    const V o = _mm256_cmpgt_epi32(odd, t);
-    const auto lo =
-        static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_unpacklo_epi32(e, o))));
-    const auto hi =
-        static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_unpackhi_epi32(e, o))));
-    return (lo & 0xFu) | (hi & 0xFu) << 4 | (lo >> 4) << 8 | (hi >> 4) << 12;
-  }
 };
 
 #include "module/rx/fast/fast_kernels_x86.inc"
@@ -432,8 +437,25 @@ void BandPassLimit(const int16_t* in, int32_t n, int16_t* tone) {
 void ToneEnergy(const int16_t* tone, int32_t n, int16_t* det) {
   ToneEnergyT<Avx2>(tone, n, det);
 }
-void LowPassLevels(const int16_t* det, int32_t n, bool polarity, uint64_t* spaceBits) {
-  LowPassLevelsT<Avx2>(det, n, polarity, spaceBits);
+// The levels a word (64 outputs) at a time. The threshold test on D = s >> 4
+// is made on the sum s itself: D > t is s > 16 t + 15, and D < -t (the
+// other polarity) is s < -16 t. Reads det[0 .. RoundUp(n, 64) + 14).
+QZ_KERNEL_TARGET void LowPassLevels(const int16_t* det, int32_t n, bool polarity,
+                                    uint64_t* spaceBits) {
+  constexpr int32_t kT = CRttyDemod::kThreshold;
+  const int32_t words = (n + 63) / 64;
+  const __m256i bound = _mm256_set1_epi32(polarity ? -16 * kT : 16 * kT + 15);
+  for (int32_t w = 0; w < words; ++w) {
+    __m256i even[4], odd[4];
+    Avx2::LowPassSums(det + 64 * w, even, odd);
+    for (int32_t g = 0; g < 4; ++g) {
+      even[g] = polarity ? _mm256_cmpgt_epi32(bound, even[g]) : _mm256_cmpgt_epi32(even[g], bound);
+      odd[g] = polarity ? _mm256_cmpgt_epi32(bound, odd[g]) : _mm256_cmpgt_epi32(odd[g], bound);
+    }
+    spaceBits[w] = Avx2::MaskBits(even[0], odd[0], even[1], odd[1]) |
+                   uint64_t{Avx2::MaskBits(even[2], odd[2], even[3], odd[3])} << 32;
+  }
+  if (n % 64 != 0) spaceBits[words - 1] &= (uint64_t{1} << (n % 64)) - 1;
 }
 
 #undef QZ_KERNEL_TARGET
