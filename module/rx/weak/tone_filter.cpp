@@ -18,16 +18,21 @@ constexpr int kSampleRate = 8000;
 // oscillator entries `osc` and history entries `history` (four lanes each)
 // lie one after the other. Two samples share a register: the products of both
 // at once, then the running sum through both, the second half adding the
-// first half's difference. Integer sums wrap alike in any order, and every
-// float operation is Push's own, so the results are Push's. Only this
+// first half's difference. Integer sums wrap alike in any order, and the
+// float operations round as Push's do (see below), so the results are
+// Push's. Only this
 // function uses AVX2 (a function attribute), and only after the processor
 // said it has it.
 template <int kShift>
 __attribute__((target("avx2"))) void Avx2Run(const int16_t* x, std::size_t count,
                                              const int32_t* osc, int32_t* history, __m128i* sumIo,
                                              float scaleValue, float* low, float* high) {
-  const __m256i first = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
-  const __m256i second = _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3);
+  // Each 32-bit lane needs a sample in its low 16 bits (against (coefficient,
+  // 0)): from the four samples in both halves, samples 0 and 1, or 2 and 3.
+  const __m256i first = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1,  //
+                                         2, 3, 2, 3, 2, 3, 2, 3, 2, 3, 2, 3, 2, 3, 2, 3);
+  const __m256i second = _mm256_setr_epi8(4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5,  //
+                                          6, 7, 6, 7, 6, 7, 6, 7, 6, 7, 6, 7, 6, 7, 6, 7);
   // hadd leaves (low, high) of samples 0 and 2 in the lower half and of 1
   // and 3 in the upper half; this puts the four lows first, then the highs.
   const __m256i order = _mm256_setr_epi32(0, 4, 2, 6, 1, 5, 3, 7);
@@ -35,10 +40,9 @@ __attribute__((target("avx2"))) void Avx2Run(const int16_t* x, std::size_t count
   __m256i carry = _mm256_broadcastsi128_si256(_mm_loadu_si128(sumIo));
   for (std::size_t i = 0; i < count; i += 4) {
     const __m256i samples =
-        _mm256_cvtepi16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(x + i)));
-    // Each lane: the sample in its low 16 bits, against (coefficient, 0).
-    const __m256i xa = _mm256_permutevar8x32_epi32(samples, first);
-    const __m256i xb = _mm256_permutevar8x32_epi32(samples, second);
+        _mm256_broadcastq_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(x + i)));
+    const __m256i xa = _mm256_shuffle_epi8(samples, first);
+    const __m256i xb = _mm256_shuffle_epi8(samples, second);
     auto* h = reinterpret_cast<__m256i*>(history + 4 * i);
     const auto* o = reinterpret_cast<const __m256i*>(osc + 4 * i);
     const __m256i pa = _mm256_srai_epi32(_mm256_madd_epi16(xa, _mm256_loadu_si256(o)), kShift);
@@ -47,16 +51,23 @@ __attribute__((target("avx2"))) void Avx2Run(const int16_t* x, std::size_t count
     __m256i db = _mm256_sub_epi32(pb, _mm256_loadu_si256(h + 1));
     _mm256_storeu_si256(h, pa);
     _mm256_storeu_si256(h + 1, pb);
-    // [d0 | d0 + d1], then the sum so far added to both halves.
+    // [d0 | d0 + d1] and [d2 | d2 + d3]; the sums are the sum so far plus
+    // these, and the next sum so far is this one plus the four differences,
+    // so the running sum does not wait on the shuffles.
     da = _mm256_add_epi32(da, _mm256_permute2x128_si256(da, da, 0x08));
-    const __m256i sa = _mm256_add_epi32(da, carry);
-    carry = _mm256_permute2x128_si256(sa, sa, 0x11);
     db = _mm256_add_epi32(db, _mm256_permute2x128_si256(db, db, 0x08));
-    const __m256i sb = _mm256_add_epi32(db, carry);
-    carry = _mm256_permute2x128_si256(sb, sb, 0x11);
-    const __m256 fa = _mm256_mul_ps(_mm256_cvtepi32_ps(sa), scale);
-    const __m256 fb = _mm256_mul_ps(_mm256_cvtepi32_ps(sb), scale);
-    const __m256 mag = _mm256_sqrt_ps(_mm256_hadd_ps(_mm256_mul_ps(fa, fa), _mm256_mul_ps(fb, fb)));
+    const __m256i ta = _mm256_permute2x128_si256(da, da, 0x11);
+    const __m256i tb = _mm256_permute2x128_si256(db, db, 0x11);
+    const __m256i sa = _mm256_add_epi32(da, carry);
+    const __m256i sb = _mm256_add_epi32(db, _mm256_add_epi32(ta, carry));
+    carry = _mm256_add_epi32(carry, _mm256_add_epi32(ta, tb));
+    // Push scales each sum by a power of two before the squares and the
+    // root; scaling the root instead rounds alike (no sum is too large or
+    // too small for that to hold), with one multiplication instead of two.
+    const __m256 fa = _mm256_cvtepi32_ps(sa);
+    const __m256 fb = _mm256_cvtepi32_ps(sb);
+    const __m256 mag = _mm256_mul_ps(
+        _mm256_sqrt_ps(_mm256_hadd_ps(_mm256_mul_ps(fa, fa), _mm256_mul_ps(fb, fb))), scale);
     const __m256 sorted = _mm256_permutevar8x32_ps(mag, order);
     _mm_storeu_ps(low + i, _mm256_castps256_ps128(sorted));
     _mm_storeu_ps(high + i, _mm256_extractf128_ps(sorted, 1));
