@@ -23,14 +23,16 @@ constexpr int kFastSpan = 4;
 constexpr int kSlowSpan = 32;
 
 // A window's sums at every bin: re[b] and im[b] of sum over k of
-// dec[k] * coef[k][b], for kBins bins at least (zeros past kBins); re and im
-// come in as zeros.
+// dec[k] * coef[k][b], written for kBins bins at least (each sum from zero);
+// re and im hold kPaddedBins values, which need not be cleared first.
 using WindowSums = void (*)(const float* decRe, const float* decIm, int window, const float* coefRe,
                             const float* coefIm, float* re, float* im);
 constexpr std::size_t kPadded = PairSpectrum::kPaddedBins;
 
 void PlainSums(const float* decRe, const float* decIm, int window, const float* coefRe,
                const float* coefIm, float* re, float* im) {
+  std::fill_n(re, kPadded, 0.0f);
+  std::fill_n(im, kPadded, 0.0f);
   for (int k = 0; k < window; ++k) {
     const float dr = decRe[k], di = decIm[k];
     const float* cr = coefRe + static_cast<std::size_t>(k) * kPadded;
@@ -393,7 +395,7 @@ void PairSpectrum::Configure(int lowHz, int highHz, int bitLength) {
 }
 
 void PairSpectrum::CloseWindow() {
-  alignas(64) std::array<float, kPaddedBins> re{}, im{};
+  alignas(64) std::array<float, kPaddedBins> re, im;  // the kernel writes them
   const WindowSums sums = SumsFor(kernel_, mirrored_);
   sums(decRe_.data(), decIm_.data(), window_, coefRe_.data(), coefIm_.data(), re.data(), im.data());
   ++windows_;
