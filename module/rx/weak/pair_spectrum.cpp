@@ -251,6 +251,11 @@ __attribute__((target("avx"))) void AvxDecimate(const int16_t* x, std::size_t gr
     re = _mm256_add_ps(re, pr[j]);
     im = _mm256_add_ps(im, pi[j]);
   }
+  if (groups == 8) {
+    _mm256_storeu_ps(outRe, re);
+    _mm256_storeu_ps(outIm, im);
+    return;
+  }
   alignas(32) float sumRe[8], sumIm[8];
   _mm256_store_ps(sumRe, re);
   _mm256_store_ps(sumIm, im);

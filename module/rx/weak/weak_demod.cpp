@@ -438,14 +438,17 @@ void CWeakRttyDemod::EvaluateUpTo(int64_t last) {
     // committed. Without a search only the qualifying starts need a look.
     const uint32_t qualifies = scored_.qualifies;
     const auto end = static_cast<std::size_t>(until - scoredFrom_);
+    // The leader's total and the end of the search, kept here meanwhile.
+    double lead = bestScore_ + bestPrior_;
+    int64_t windowEnd = windowEnd_;
     for (auto at = static_cast<std::size_t>(start - scoredFrom_); at <= end; ++at) {
       if (!searching_) {
         const uint32_t ahead = qualifies >> at;
         if (ahead == 0) break;
         at += static_cast<std::size_t>(std::countr_zero(ahead));
         if (at > end) break;
-      } else if ((qualifies >> at & 1u) == 0 || !(scored_.total[at] > bestScore_ + bestPrior_)) {
-        if (scoredFrom_ + static_cast<int64_t>(at) >= windowEnd_) {
+      } else if ((qualifies >> at & 1u) == 0 || !(scored_.total[at] > lead)) {
+        if (scoredFrom_ + static_cast<int64_t>(at) >= windowEnd) {
           now_ = scoredFrom_ + static_cast<int64_t>(at) + frameLag_;
           Commit();
           return;
@@ -454,10 +457,11 @@ void CWeakRttyDemod::EvaluateUpTo(int64_t last) {
       }
       const int64_t s = scoredFrom_ + static_cast<int64_t>(at);
       searching_ = true;
-      windowEnd_ = s + bitLength_;
+      windowEnd = windowEnd_ = s + bitLength_;
       bestStart_ = s;
       bestScore_ = scored_.score[at];
       bestPrior_ = scored_.prior[at];
+      lead = bestScore_ + bestPrior_;
     }
     now_ = until + frameLag_;
     if (now_ == last) return;
