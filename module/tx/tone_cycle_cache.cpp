@@ -50,14 +50,16 @@ uint64_t PhaseOf(uint64_t base, uint64_t cycle, int at) {
 
 }  // namespace
 
-void ToneCycleCache::Fill(Row& row, uint64_t base, uint64_t cycle) {
+void ToneCycleCache::Fill(int index, uint64_t base, uint64_t cycle) {
   double values[kPeriod];
   ToneValues(PhaseOf(base, cycle, 0), kStep, kPeriod, values);
+  Row& row = rows_[static_cast<size_t>(index)];
+  int16_t* samples = samples_[index];
   row.nearCount = 0;
   row.usable = true;
   for (int i = 0; i < kPeriod; ++i) {
     const double v = values[i];
-    row.samples[static_cast<size_t>(i)] = static_cast<int16_t>(v);
+    samples[i] = static_cast<int16_t>(v);
     const double above = v - std::floor(v);
     if (std::fmin(above, 1.0 - above) >= kNear) continue;
     if (row.nearCount == kMaxNear) {
@@ -76,17 +78,18 @@ uint64_t ToneCycleCache::Samples(uint64_t phase, int count, int16_t* out) {
   // phase = base + b kStep with base a multiple of 2^46.
   const uint64_t b = ((phase & kLow46) * kInverse) & kLow46;
   const uint64_t base = (phase - b * kStep) & kPhaseMask;
-  Row& row = rows_[static_cast<size_t>(base >> 46)];
+  const int index = static_cast<int>(base >> 46);
+  const Row& row = rows_[static_cast<size_t>(index)];
   uint64_t cycle = b / kPeriod;
   int at = static_cast<int>(b % kPeriod);
   while (count > 0) {
     const int n = count < kPeriod - at ? count : kPeriod - at;
     const uint64_t apart = cycle > row.cycle ? cycle - row.cycle : row.cycle - cycle;
-    if (!row.filled || apart > kCycleReach) Fill(row, base, cycle);
+    if (!row.filled || apart > kCycleReach) Fill(index, base, cycle);
     if (!row.usable) {
       ToneSamples(PhaseOf(base, cycle, at), kStep, n, out);
     } else {
-      std::memcpy(out, row.samples.data() + at, static_cast<size_t>(n) * sizeof(int16_t));
+      std::memcpy(out, samples_[index] + at, static_cast<size_t>(n) * sizeof(int16_t));
       for (int k = 0; k < row.nearCount; ++k) {
         const int i = row.near[static_cast<size_t>(k)];
         if (i >= at && i < at + n) ToneSamples(PhaseOf(base, cycle, i), kStep, 1, out + (i - at));

@@ -25,16 +25,28 @@ class ToneCycleCache {
   // Steps of kStep that make whole cycles but for a few units.
   static constexpr int kPeriod = 1600;
 
+  // Nothing is computed before a sample is asked for, and the stored samples
+  // are not even cleared (a defaulted constructor would clear them wherever
+  // the object is value-initialised), so a process that never sends the tone
+  // never touches their 200 KB.
+  ToneCycleCache() {}
+  // A copy starts empty: what is stored is only ever a cache.
+  ToneCycleCache(const ToneCycleCache&) {}
+  ToneCycleCache& operator=(const ToneCycleCache&) {
+    rows_ = {};
+    return *this;
+  }
+
   // ToneSamples(phase, kStep, count, out), the same samples and end phase.
   uint64_t Samples(uint64_t phase, int count, int16_t* out);
 
  private:
-  // Samples whose value lies nearer a whole number than this are listed and
-  // computed afresh; the rest stay right for kCycleReach cycles either way.
+  static constexpr int kRows = 64;
+  // At most this many samples of a row may lie too near a whole number to be
+  // taken from it; a row with more is computed afresh every time.
   static constexpr int kMaxNear = 24;
 
   struct Row {
-    std::array<int16_t, kPeriod> samples{};
     uint64_t cycle = 0;  // q0
     bool filled = false;
     bool usable = false;  // false when more samples are near than fit below
@@ -42,9 +54,11 @@ class ToneCycleCache {
     std::array<uint16_t, kMaxNear> near{};  // ascending
   };
 
-  void Fill(Row& row, uint64_t base, uint64_t cycle);
+  void Fill(int row, uint64_t base, uint64_t cycle);
 
-  std::array<Row, 64> rows_{};
+  std::array<Row, kRows> rows_{};
+  // Row r's samples, written by Fill before they are read.
+  int16_t samples_[kRows][kPeriod];
 };
 
 #endif

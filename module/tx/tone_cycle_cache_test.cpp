@@ -90,6 +90,22 @@ TEST(ToneCycleCache, SampleCrossingAWholeNumberIsComputedAfresh) {
   FAIL() << "no sample crosses a whole number";
 }
 
+// A copy keeps none of the samples (they are only a cache), so it must not
+// keep the rows' bookkeeping either: its samples are computed anew.
+TEST(ToneCycleCache, CopiesServeTheSameSamples) {
+  ToneCycleCache filled;
+  std::vector<int16_t> want(5000);
+  std::vector<int16_t> got(5000);
+  filled.Samples(0, 5000, want.data());
+  ToneCycleCache copy(filled);
+  copy.Samples(0, 5000, got.data());
+  EXPECT_EQ(got, want);
+  ToneCycleCache assigned;
+  assigned = filled;
+  assigned.Samples(0, 5000, got.data());
+  EXPECT_EQ(got, want);
+}
+
 TEST(ToneCycleCache, NothingForNoSamples) {
   ToneCycleCache cache;
   int16_t sample = 7;
