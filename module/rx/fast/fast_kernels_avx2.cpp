@@ -330,6 +330,16 @@ struct Avx2 {
       }
     }
   }
+  // One register of input pairs at ADDR: its products with the broadcast
+  // pair ce are added to e, with co to o. For the loops below.
+#define QZ_PAIR_STEP(ADDR, e, o)     \
+  "vmovdqu " ADDR                    \
+  ", %[t0]\n\t"                      \
+  "vpmaddwd %[ce], %[t0], %[t1]\n\t" \
+  "vpaddd %[t1], %[" e "], %[" e     \
+  "]\n\t"                            \
+  "vpmaddwd %[co], %[t0], %[t0]\n\t" \
+  "vpaddd %[t0], %[" o "], %[" o "]\n\t"
   // The band-pass with all its taps in the same lanes: output 2m weighs
   // P[m + p] with the even pairs, output 2m + 1 with the odd ones. Reads and
   // writes as BandPassFoldedLanes.
@@ -345,20 +355,13 @@ struct Avx2 {
         V e0 = Zero(), o0 = e0, e1 = e0, o1 = e0, e2 = e0, o2 = e0, e3 = e0, o3 = e0;
         V ce, co, t0, t1;
         auto i = static_cast<intptr_t>(-8 * kPairs);
-#define QZ_LANE_PAIR(P, e, o)        \
-  "vmovdqu " P                       \
-  "(%[p],%[i],4), %[t0]\n\t"         \
-  "vpmaddwd %[ce], %[t0], %[t1]\n\t" \
-  "vpaddd %[t1], %[" e "], %[" e     \
-  "]\n\t"                            \
-  "vpmaddwd %[co], %[t0], %[t0]\n\t" \
-  "vpaddd %[t0], %[" o "], %[" o "]\n\t"
         asm volatile(
             "1:\n\t"
             "vpbroadcastd (%[c],%[i]), %[ce]\n\t"
             "vpbroadcastd 4(%[c],%[i]), %[co]\n\t"  //
-            QZ_LANE_PAIR("0", "e0", "o0") QZ_LANE_PAIR("32", "e1", "o1")
-                QZ_LANE_PAIR("64", "e2", "o2") QZ_LANE_PAIR("96", "e3", "o3")  //
+            QZ_PAIR_STEP("0(%[p],%[i],4)", "e0", "o0") QZ_PAIR_STEP("32(%[p],%[i],4)", "e1", "o1")
+                QZ_PAIR_STEP("64(%[p],%[i],4)", "e2", "o2")
+                    QZ_PAIR_STEP("96(%[p],%[i],4)", "e3", "o3")  //
             "add $8, %[i]\n\t"
             "jnz 1b\n\t"
             : [e0] "+x"(e0), [o0] "+x"(o0), [e1] "+x"(e1), [o1] "+x"(o1), [e2] "+x"(e2),
@@ -366,7 +369,6 @@ struct Avx2 {
               [t0] "=&x"(t0), [t1] "=&x"(t1), [i] "+r"(i)
             : [p] "r"(lanesP + m + kPairs), [c] "r"(kBandPassPairs.data() + 2 * kPairs)
             : "cc", "memory");
-#undef QZ_LANE_PAIR
         StoreLanes(tone + c0 + 2 * m, length, e0, o0, e1, o1, e2, o2, e3, o3);
       }
     }
@@ -378,20 +380,12 @@ struct Avx2 {
     V e0 = Zero(), o0 = e0, e1 = e0, o1 = e0, e2 = e0, o2 = e0, e3 = e0, o3 = e0;
     V ce, co, t0, t1;
     auto i = -4 * kPairs;
-#define QZ_LOW_PAIR(D, e, o)         \
-  "vmovdqu " D                       \
-  "(%[x],%[i]), %[t0]\n\t"           \
-  "vpmaddwd %[ce], %[t0], %[t1]\n\t" \
-  "vpaddd %[t1], %[" e "], %[" e     \
-  "]\n\t"                            \
-  "vpmaddwd %[co], %[t0], %[t0]\n\t" \
-  "vpaddd %[t0], %[" o "], %[" o "]\n\t"
     asm volatile(
         "1:\n\t"
         "vpbroadcastd (%[c],%[i],2), %[ce]\n\t"
         "vpbroadcastd 4(%[c],%[i],2), %[co]\n\t"  //
-        QZ_LOW_PAIR("0", "e0", "o0") QZ_LOW_PAIR("32", "e1", "o1") QZ_LOW_PAIR("64", "e2", "o2")
-            QZ_LOW_PAIR("96", "e3", "o3")  //
+        QZ_PAIR_STEP("0(%[x],%[i])", "e0", "o0") QZ_PAIR_STEP("32(%[x],%[i])", "e1", "o1")
+            QZ_PAIR_STEP("64(%[x],%[i])", "e2", "o2") QZ_PAIR_STEP("96(%[x],%[i])", "e3", "o3")  //
         "add $4, %[i]\n\t"
         "jnz 1b\n\t"
         : [e0] "+x"(e0), [o0] "+x"(o0), [e1] "+x"(e1), [o1] "+x"(o1), [e2] "+x"(e2), [o2] "+x"(o2),
@@ -399,7 +393,7 @@ struct Avx2 {
           [t1] "=&x"(t1), [i] "+r"(i)
         : [x] "r"(x + 2 * kPairs), [c] "r"(kLowPassPairs.data() + 2 * kPairs)
         : "cc", "memory");
-#undef QZ_LOW_PAIR
+#undef QZ_PAIR_STEP
     even[0] = e0, even[1] = e1, even[2] = e2, even[3] = e3;
     odd[0] = o0, odd[1] = o1, odd[2] = o2, odd[3] = o3;
   }
