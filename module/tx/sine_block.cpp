@@ -154,10 +154,14 @@ QZ_SINE_TARGET inline __m256d EitherPolynomial(const Reduced& r) {
 }
 
 // Both polynomials, then the lane's own: for a few vectors at a time, whose
-// single chains would leave the multipliers waiting.
-QZ_SINE_TARGET inline __m128i ToneLanes(__m256i p) {
+// single chains would leave the multipliers waiting. The values, then the
+// samples.
+QZ_SINE_TARGET inline __m256d ToneValueLanes(__m256i p) {
   const Reduced r = Reduce(p);
-  return Scaled(_mm256_blendv_pd(Odd(r.g2, r.g), Even(r.g2), r.useCos), p);
+  return ScaledValues(_mm256_blendv_pd(Odd(r.g2, r.g), Even(r.g2), r.useCos), p);
+}
+QZ_SINE_TARGET inline __m128i ToneLanes(__m256i p) {
+  return _mm256_cvttpd_epi32(ToneValueLanes(p));
 }
 
 // The lane's own polynomial only, for many vectors at a time.
@@ -264,15 +268,12 @@ QZ_SINE_TARGET void ToneValuesAvx2(uint64_t phase, uint64_t step, int count, dou
   const __m256i advance = Steps(step, 4);
   int i = 0;
   for (; i + 4 <= count; i += 4) {
-    const Reduced r = Reduce(p);
-    _mm256_storeu_pd(out + i,
-                     ScaledValues(_mm256_blendv_pd(Odd(r.g2, r.g), Even(r.g2), r.useCos), p));
+    _mm256_storeu_pd(out + i, ToneValueLanes(p));
     p = Wrap(_mm256_add_epi64(p, advance));
   }
   if (i < count) {
     alignas(32) double last[4];
-    const Reduced r = Reduce(p);
-    _mm256_store_pd(last, ScaledValues(_mm256_blendv_pd(Odd(r.g2, r.g), Even(r.g2), r.useCos), p));
+    _mm256_store_pd(last, ToneValueLanes(p));
     std::memcpy(out + i, last, static_cast<size_t>(count - i) * sizeof(double));
   }
 }

@@ -28,28 +28,22 @@ constexpr std::array<int32_t, 4 * tables::kToneFolds> InterleavedToneCoefficient
 }
 alignas(64) constexpr auto kToneCoefficients = InterleavedToneCoefficients();
 
-// The band-pass's pairs in the same way: even, odd (the folded kernel reads
-// the first kBandPassFolds of them).
-constexpr std::array<int32_t, 2 * tables::kBandPassEven.size()> InterleavedBandPassPairs() {
-  std::array<int32_t, 2 * tables::kBandPassEven.size()> out{};
-  for (size_t p = 0; p < tables::kBandPassEven.size(); ++p) {
-    out[2 * p] = tables::kBandPassEven[p];
-    out[2 * p + 1] = tables::kBandPassOdd[p];
+// A filter's even and odd pairs in the same way: even, odd.
+template <size_t N>
+constexpr std::array<int32_t, 2 * N> InterleavedPairs(const std::array<int32_t, N>& even,
+                                                      const std::array<int32_t, N>& odd) {
+  std::array<int32_t, 2 * N> out{};
+  for (size_t p = 0; p < N; ++p) {
+    out[2 * p] = even[p];
+    out[2 * p + 1] = odd[p];
   }
   return out;
 }
-alignas(64) constexpr auto kBandPassPairs = InterleavedBandPassPairs();
-
-// The low-pass's pairs in the same way: even, odd.
-constexpr std::array<int32_t, 2 * tables::kLowPassEven.size()> InterleavedLowPassPairs() {
-  std::array<int32_t, 2 * tables::kLowPassEven.size()> out{};
-  for (size_t p = 0; p < tables::kLowPassEven.size(); ++p) {
-    out[2 * p] = tables::kLowPassEven[p];
-    out[2 * p + 1] = tables::kLowPassOdd[p];
-  }
-  return out;
-}
-alignas(64) constexpr auto kLowPassPairs = InterleavedLowPassPairs();
+// The folded band-pass reads the first kBandPassFolds of them.
+alignas(64) constexpr auto kBandPassPairs = InterleavedPairs(tables::kBandPassEven,
+                                                             tables::kBandPassOdd);
+alignas(64) constexpr auto kLowPassPairs = InterleavedPairs(tables::kLowPassEven,
+                                                            tables::kLowPassOdd);
 
 struct Avx2 {
   using V = __m256i;
