@@ -236,10 +236,11 @@ void Register() {
         ->UseRealTime()
         ->Unit(benchmark::kMicrosecond);
   }
-  // Block lengths around the shortest one the module shares out.
+  // Block lengths around the shortest one the module shares out, and the
+  // command line's.
   for (int n : {1, 8}) {
     benchmark::RegisterBenchmark(("PooledLength/" + std::to_string(n)).c_str(), BM_Pooled, n)
-        ->ArgsProduct({{1}, {8000, 16383, 16384, 32768, 65536}})
+        ->ArgsProduct({{1}, {8000, 16383, 16384, 32768, 65536, 262144}})
         ->UseRealTime()
         ->Unit(benchmark::kMicrosecond);
   }

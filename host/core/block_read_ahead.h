@@ -16,7 +16,10 @@ namespace qz::bench {
 // at the first read that returns nothing or fails. Only the reading thread touches
 // `file` until the reader is destroyed; then the file stands where that loop
 // would have left it (or further on, when the reader is destroyed before
-// every block was taken). Holds a fixed number of blocks, whatever the size.
+// every block was taken). Holds a fixed number of blocks, whatever the size:
+// eight of short blocks, fewer (at least two) of long ones. A block of an
+// even `blockBytes` starts on an int16_t of the reader's own storage, so
+// that its bytes may be read in place as native 16-bit samples.
 class BlockReadAhead {
  public:
   BlockReadAhead(std::FILE* file, uint32_t size, int blockBytes);
@@ -32,20 +35,25 @@ class BlockReadAhead {
   int error() const { return error_; }
 
  private:
-  static constexpr int kSlots = 8;
+  static constexpr int kMostSlots = 8;
+  // Bytes held when blocks are long: two blocks of 64 KB and more.
+  static constexpr size_t kHeldBytes = 128 * 1024;
   // One read of the next block into `into`; 0 once the chunk or the file
   // has ended.
   size_t ReadBlock(uint8_t* into);
   void Read();
-  uint8_t* Slot(uint64_t index) { return blocks_.get() + (index % kSlots) * blockBytes_; }
+  uint8_t* Slot(uint64_t index) {
+    return reinterpret_cast<uint8_t*>(blocks_.get()) + (index % slots_) * blockBytes_;
+  }
 
   std::FILE* file_;
   uint32_t remaining_;
   size_t blockBytes_;
-  std::unique_ptr<uint8_t[]> blocks_;
-  size_t counts_[kSlots] = {};
+  uint64_t slots_;
+  std::unique_ptr<int16_t[]> blocks_;
+  size_t counts_[kMostSlots] = {};
   // Blocks filled by the reader and blocks handed out to the caller; the
-  // slot of block i is i % kSlots. Each side sleeps on the other's counter.
+  // slot of block i is i % slots_. Each side sleeps on the other's counter.
   alignas(64) std::atomic<uint64_t> filled_{0};
   alignas(64) std::atomic<uint64_t> taken_{0};
   std::atomic<bool> stop_{false};

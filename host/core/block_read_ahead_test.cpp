@@ -28,6 +28,7 @@ struct Case {
   size_t fileLength;
   long start;
   uint32_t declared;
+  int blockBytes = kBlock;
 };
 
 // The blocks and the final position must be those of reading block by block.
@@ -39,13 +40,16 @@ TEST(BlockReadAhead, ReadsWhatALoopOfReadsWould) {
       {20000, 44, 15 * kBlock + 7},  // more blocks than the reader holds
       {3000, 44, 10 * kBlock},       // the file ends before the declared size
       {3044, 44, 10 * kBlock},       // ... on a block boundary
+      // Long blocks, of which the reader holds only two.
+      {700000, 44, 600000, 100000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.declared);
     File expected = Bytes(c.fileLength, c.start);
     std::vector<std::vector<uint8_t>> want;
     for (uint32_t remaining = c.declared; remaining > 0;) {
-      std::vector<uint8_t> block(std::min<uint32_t>(remaining, kBlock));
+      std::vector<uint8_t> block(
+          std::min<uint32_t>(remaining, static_cast<uint32_t>(c.blockBytes)));
       block.resize(std::fread(block.data(), 1, block.size(), expected.get()));
       if (block.empty()) break;
       remaining -= static_cast<uint32_t>(block.size());
@@ -55,11 +59,12 @@ TEST(BlockReadAhead, ReadsWhatALoopOfReadsWould) {
     File file = Bytes(c.fileLength, c.start);
     std::vector<std::vector<uint8_t>> got;
     {
-      BlockReadAhead reader(file.get(), c.declared, kBlock);
+      BlockReadAhead reader(file.get(), c.declared, c.blockBytes);
       for (;;) {
         size_t count = 0;
         const uint8_t* bytes = reader.Next(&count);
         if (count == 0) break;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(bytes) % alignof(int16_t), 0u) << "samples in place";
         got.emplace_back(bytes, bytes + count);
       }
       size_t count = 1;

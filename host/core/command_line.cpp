@@ -287,7 +287,8 @@ int Decode(BoundModule& module, const Options& o, std::FILE* out, std::FILE* err
   }
   ConsoleUi ui(out, err, "decoding");
   std::string stopReason;
-  const JobResult result = RunDecodeJob(module, path, ui, messages, &stopReason);
+  const JobResult result =
+      RunDecodeJob(module, path, ui, messages, &stopReason, kLongDecodeBlockBytes);
   ui.EndBar();
   if (ui.lastChar() != '\n' && isatty(fileno(out))) std::fputc('\n', out);
   switch (result) {

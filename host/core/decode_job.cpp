@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <cstring>
+#include <vector>
 
 #include "host/core/block_read_ahead.h"
 #include "host/core/text_pieces.h"
@@ -13,33 +13,39 @@
 namespace qz::bench {
 namespace {
 
-// Little-endian sample bytes to native samples; an odd last byte is left out.
-int ToSamples(const uint8_t* bytes, size_t count, int16_t* samples) {
+// A block's little-endian sample bytes as native samples; an odd last byte
+// is left out. The read-ahead's blocks start on an int16_t of its storage, so
+// on a little-endian machine they are the samples themselves; elsewhere they
+// are swapped into `swapped`.
+const int16_t* ToSamples(const uint8_t* bytes, size_t count, std::vector<int16_t>& swapped,
+                         int* samples) {
   const size_t n = count / 2;
+  *samples = static_cast<int>(n);
   if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(samples, bytes, 2 * n);
+    return reinterpret_cast<const int16_t*>(bytes);
   } else {
+    swapped.resize(n);
     for (size_t i = 0; i < n; ++i) {
-      samples[i] = static_cast<int16_t>(static_cast<uint16_t>(bytes[2 * i]) |
+      swapped[i] = static_cast<int16_t>(static_cast<uint16_t>(bytes[2 * i]) |
                                         static_cast<uint16_t>(bytes[2 * i + 1] << 8));
     }
+    return swapped.data();
   }
-  return static_cast<int>(n);
 }
 
 // One "data" chunk of `size` bytes: its blocks, then the drain. False when
 // the user interface asked the job to end. A read that fails inside the
 // chunk ends its blocks as the end of the file would, and the drain follows;
 // *readError then holds the system's error number.
-bool DecodeChunk(BoundModule& module, std::FILE* file, uint32_t size, JobUi& ui, TextPieces& pieces,
-                 int* readError) {
-  const int64_t total = static_cast<int64_t>(size) + kDecodeBlockBytes;
+bool DecodeChunk(BoundModule& module, std::FILE* file, uint32_t size, int blockBytes, JobUi& ui,
+                 TextPieces& pieces, int* readError) {
+  const int64_t total = static_cast<int64_t>(size) + blockBytes;
   ui.SetRange(0, total);
-  int16_t samples[kDecodeBlockBytes / 2];
+  std::vector<int16_t> swapped;
   std::u16string text;
 
   {
-    BlockReadAhead blocks(file, size, kDecodeBlockBytes);
+    BlockReadAhead blocks(file, size, blockBytes);
     int64_t read = 0;
     for (;;) {
       size_t got = 0;
@@ -47,7 +53,8 @@ bool DecodeChunk(BoundModule& module, std::FILE* file, uint32_t size, JobUi& ui,
       if (got == 0) break;  // the chunk, or the file before the declared size, ends
       read += static_cast<int64_t>(got);
       ui.SetPosition(read);
-      const int count = ToSamples(bytes, got, samples);
+      int count = 0;
+      const int16_t* samples = ToSamples(bytes, got, swapped, &count);
       ui.ShowAudio(samples, count);
       if (module.Decode(samples, count, &text) > 0) pieces.Append(text);
       if (!ui.KeepGoing()) return false;
@@ -72,15 +79,15 @@ std::string StopReason(const std::string& path, const wav::WalkStep& step) {
   return path + " : " + step.message;
 }
 
-JobResult Walk(BoundModule& module, const std::string& path, std::FILE* file, JobUi& ui,
-               MessageSink& messages, std::string* stopReason, TextPieces& pieces) {
+JobResult Walk(BoundModule& module, const std::string& path, std::FILE* file, int blockBytes,
+               JobUi& ui, MessageSink& messages, std::string* stopReason, TextPieces& pieces) {
   wav::Reader reader(file);
   for (;;) {
     const wav::WalkStep step = reader.Next();
     switch (step.event) {
       case wav::WalkEvent::Data: {
         int readError = 0;
-        if (!DecodeChunk(module, file, step.dataSize, ui, pieces, &readError)) {
+        if (!DecodeChunk(module, file, step.dataSize, blockBytes, ui, pieces, &readError)) {
           return JobResult::Ended;
         }
         if (readError != 0) {
@@ -106,15 +113,15 @@ JobResult Walk(BoundModule& module, const std::string& path, std::FILE* file, Jo
 }  // namespace
 
 JobResult DecodeOpenFile(BoundModule& module, const std::string& path, std::FILE* file, JobUi& ui,
-                         MessageSink& messages, std::string* stopReason) {
+                         MessageSink& messages, std::string* stopReason, int blockBytes) {
   TextPieces pieces(ui);
-  const JobResult result = Walk(module, path, file, ui, messages, stopReason, pieces);
+  const JobResult result = Walk(module, path, file, blockBytes, ui, messages, stopReason, pieces);
   pieces.Finish();
   return result;
 }
 
 JobResult RunDecodeJob(BoundModule& module, const std::string& path, JobUi& ui,
-                       MessageSink& messages, std::string* stopReason) {
+                       MessageSink& messages, std::string* stopReason, int blockBytes) {
   if (!module.HasDecoder() || path.empty()) return JobResult::Ignored;
   ui.ClearText();
 
@@ -124,7 +131,7 @@ JobResult RunDecodeJob(BoundModule& module, const std::string& path, JobUi& ui,
     messages.Show(error, MessageIcon::Warning);
     return JobResult::Failed;
   }
-  return DecodeOpenFile(module, path, file.get(), ui, messages, stopReason);
+  return DecodeOpenFile(module, path, file.get(), ui, messages, stopReason, blockBytes);
 }
 
 }  // namespace qz::bench

@@ -15,10 +15,15 @@ namespace qz::bench {
 
 // Bytes of samples per decoder call: 8000 samples.
 inline constexpr int kDecodeBlockBytes = 16000;
+// What the command line passes instead: 131072 samples. The module shares
+// long blocks among worker threads, and the longer the block the less waking
+// them costs per sample.
+inline constexpr int kLongDecodeBlockBytes = 256 * 1024;
 
-// Decodes the WAV file at `path`. Ignored, leaving the panel as it is, without
-// a decoder or a path; otherwise the panel is emptied first. Per "data" chunk
-// of D bytes the range is 0 .. D + 16000, the bar stands at the bytes read
+// Decodes the WAV file at `path`, `blockBytes` (even) of samples per decoder
+// call. Ignored, leaving the panel as it is, without a decoder or a path;
+// otherwise the panel is emptied first. Per "data" chunk of D bytes the range
+// is 0 .. D + blockBytes, the bar stands at the bytes read
 // after each block and beyond the range (full) during the drain. An unopened
 // or refused file is reported through `messages` and gives Failed. A file
 // the walk leaves silently gives Stopped, with what was found in
@@ -30,12 +35,14 @@ inline constexpr int kDecodeBlockBytes = 16000;
 // KeepGoing lets the user act between blocks. A surrogate pair that the
 // decoder hands out over two calls reaches the panel in one piece.
 JobResult RunDecodeJob(BoundModule& module, const std::string& path, JobUi& ui,
-                       MessageSink& messages, std::string* stopReason = nullptr);
+                       MessageSink& messages, std::string* stopReason = nullptr,
+                       int blockBytes = kDecodeBlockBytes);
 
 // The walk and the decoding of RunDecodeJob over a file already open for
 // reading (not closed); `path` names it in messages.
 JobResult DecodeOpenFile(BoundModule& module, const std::string& path, std::FILE* file, JobUi& ui,
-                         MessageSink& messages, std::string* stopReason = nullptr);
+                         MessageSink& messages, std::string* stopReason = nullptr,
+                         int blockBytes = kDecodeBlockBytes);
 
 }  // namespace qz::bench
 

@@ -129,23 +129,34 @@ TEST_F(JobsTest, DecodeBlocksAndProgressFollowTheDataChunk) {
   Bind("beta.so");
   struct Case {
     size_t samples;
+    int blockBytes;
     std::string calls;
     std::vector<int64_t> positions;
   };
+  constexpr int kLong = kLongDecodeBlockBytes;
   const Case cases[] = {
-      {8000, "decode 8000 drain 0", {16000, 32001, 32000}},
-      {20000, "decode 8000 decode 8000 decode 4000 drain 0", {16000, 32000, 40000, 56001, 56000}},
-      {0, "drain 0", {16001, 16000}},
+      {8000, kDecodeBlockBytes, "decode 8000 drain 0", {16000, 32001, 32000}},
+      {20000,
+       kDecodeBlockBytes,
+       "decode 8000 decode 8000 decode 4000 drain 0",
+       {16000, 32000, 40000, 56001, 56000}},
+      {0, kDecodeBlockBytes, "drain 0", {16001, 16000}},
+      // The command line's blocks.
+      {300000,
+       kLong,
+       "decode 131072 decode 131072 decode 37856 drain 0",
+       {kLong, 2 * kLong, 600000, 600001 + kLong, 600000 + kLong}},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(module_.Bind(path_));
     RecordingUi ui;
     const std::u16string sent = c.samples ? u"HI" : u"";
     dir_.Write("in.wav", Wave(Chunk("data", SampleBytes(FixtureSignal(sent, c.samples)))));
-    EXPECT_EQ(RunDecodeJob(module_, dir_.File("in.wav"), ui, messages_), JobResult::Done);
+    EXPECT_EQ(RunDecodeJob(module_, dir_.File("in.wav"), ui, messages_, nullptr, c.blockBytes),
+              JobResult::Done);
     EXPECT_EQ(ui.cleared, 1);
     const int64_t size = 2 * static_cast<int64_t>(c.samples);
-    EXPECT_EQ(ui.ranges, (std::vector<Range>{{0, size + 16000}}));
+    EXPECT_EQ(ui.ranges, (std::vector<Range>{{0, size + c.blockBytes}}));
     EXPECT_EQ(ui.positions, c.positions) << c.samples;
     EXPECT_EQ(ui.text, sent);
     EXPECT_EQ(Calls(), c.calls);

@@ -46,8 +46,8 @@
  *   [window thread]  the call must come from the thread that runs the host's
  *                    Qt application (the thread that owns `parent`).
  *   [any thread, workers]  as [any thread]; during the call the module may
- *                    run up to 11 worker threads of its own (one fewer than
- *                    the cores the process may run on, at most 12 in all with
+ *                    run up to 3 worker threads of its own (one fewer than
+ *                    the cores the process may run on, at most 4 in all with
  *                    the caller; fewer when the system refuses threads),
  *                    started by the first call that feeds at least 16384
  *                    samples to the fixed-point demodulator while the
@@ -57,10 +57,11 @@
  *                    thread would cost more than it saves; a DLL cannot
  *                    join threads while it is unloaded).
  *                    A call wakes only as many of them as its block has
- *                    work for (about one per 4096 samples). They touch the
- *                    call's buffers only until it returns; a worker with
- *                    nothing to do sleeps at once (no spinning, no CPU
- *                    time) until a later call wakes it, and all are ended
+ *                    work for (about one per 4096 samples), once for every
+ *                    262144 samples: long blocks make the most of them. They
+ *                    touch the call's buffers only until it returns; a
+ *                    worker with nothing to do sleeps at once (no spinning,
+ *                    no CPU time) until a later call wakes it, and all are ended
  *                    and joined when the library is unloaded. A host that
  *                    breaks serialisation with two decode calls at once is
  *                    not left hanging: the call that comes second returns 0

@@ -75,8 +75,11 @@ int DecodePool::PiecesFor(int32_t count) const {
 
 int DecodePool::ForThisMachine() {
   // Counting cores the process may not run on would have workers wait for
-  // the caller's core.
-  return std::clamp(qz::cpu::UsableCores(), 1, kMaxParticipants);
+  // the caller's core. Past four threads a decode's CPU time grows faster
+  // than its wall time falls (a 10-minute file on 15 cores: 1.25x the
+  // one-core CPU time with four, 1.5x with twelve, for 30 % less wall time),
+  // and the cores are better left to the rest of the machine.
+  return std::clamp(qz::cpu::UsableCores(), 1, kMostUseful);
 }
 
 void DecodePool::Start(const Job& job, int workers) {

@@ -26,8 +26,11 @@ class DecodePool {
  public:
   static constexpr int kMaxParticipants = 12;
   static constexpr int kMaxPieces = 2 * kMaxParticipants;
+  // The participants a receive path's pool has at most (ForThisMachine).
+  static constexpr int kMostUseful = 4;
   // Longest span filtered in one go; longer blocks are fed span by span.
-  static constexpr int32_t kSpan = 16384;
+  // Each span wakes the workers once, so long spans keep that cost small.
+  static constexpr int32_t kSpan = 262144;
 
   // One job: samples [bounds[p], bounds[p + 1]) of the span are piece p, for
   // p < pieces. Every bound but the last is a multiple of 64, and bounds[1]
@@ -58,7 +61,8 @@ class DecodePool {
   // worth waking, and how many pieces it is cut into.
   int WorkersFor(int32_t count) const;
   int PiecesFor(int32_t count) const;
-  // The participants worth having on this machine.
+  // The participants worth having on this machine: its usable cores, at
+  // most kMostUseful.
   static int ForThisMachine();
 
   // The span's level bits, kSpan / 64 words.
