@@ -159,7 +159,7 @@ void PrimeFromSamples(Buffers& b, const int16_t* start, Gain gain, const FastKer
   // Band-pass outputs for the last kToneHistory + kLowPassHistory samples,
   // then tone-energy outputs for the last kLowPassHistory of them.
   constexpr int32_t kToneLead = kToneHistory + kLowPassHistory;
-  for (int32_t i = 0; i < kChainHistory; ++i) b.in[i] = gain(start[i - kChainHistory]);
+  gain.Apply(start - kChainHistory, kChainHistory, b.in);
   std::memset(b.in + kChainHistory, 0, kKernelSlack * sizeof(int16_t));
   kernels.bandPassLimit(b.in, kToneLead, b.tone);
   std::memset(b.tone + kToneLead, 0, kKernelSlack * sizeof(int16_t));

@@ -38,6 +38,14 @@ struct Gain {
     return attenuate ? static_cast<int16_t>(s >> shift)
                      : static_cast<int16_t>(static_cast<uint32_t>(s) << shift);
   }
+  // `n` samples from `from` to `to`; at 0 dB (no shift), a copy.
+  void Apply(const int16_t* from, int32_t n, int16_t* to) const {
+    if (shift == 0) {
+      std::memcpy(to, from, static_cast<size_t>(n) * sizeof(int16_t));
+      return;
+    }
+    for (int32_t i = 0; i < n; ++i) to[i] = (*this)(from[i]);
+  }
 };
 
 // Fills the three histories of `b` from the kChainHistory samples before
@@ -57,7 +65,7 @@ int32_t FilterSamples(Buffers& b, const int16_t* samples, int32_t count, Gain ga
   for (;;) {
     const int32_t n = std::min(count - done, kChunk);
     int16_t* in = b.in + kBandPassHistory;
-    for (int32_t i = 0; i < n; ++i) in[i] = gain(samples[done + i]);
+    gain.Apply(samples + done, n, in);
     // Whatever the kernels read beyond the chunk is defined.
     std::memset(in + n, 0, kKernelSlack * sizeof(int16_t));
     std::memset(b.tone + kToneHistory + n, 0, kKernelSlack * sizeof(int16_t));
