@@ -68,32 +68,36 @@ void FeedSamples(SampleHistory& history, CWeakRttyDemod& decoder, const int16_t*
     ++samples;
     if (--count == 0) return;
   }
-  // The decoder reads only the newest entry of the history, so each piece of
-  // the block goes through it at once; the ring is left holding the piece's
-  // last samples, where they would land one by one.
+  // The decoder reads only the newest entry of the history, so the block goes
+  // through it at once; the ring is left holding the block's last samples,
+  // where they would land one by one.
+  const int32_t kept = std::min(count, kRing);
+  int32_t at = (history.index + (count - kept) % kRing) % kRing;
+  for (int32_t i = count - kept; i < count;) {
+    const int32_t run = std::min(count - i, kRing - at);
+    for (int32_t j = 0; j < run; ++j) {
+      history.ring[static_cast<size_t>(at + j)] = ApplyGain(samples[i + j], gainDb, shift);
+    }
+    i += run;
+    at += run;
+    if (at == kRing) at = 0;
+  }
+  history.index = at;
+  // Without a shift the samples go as they are.
+  if (shift == 0) {
+    decoder.Feed(samples, count);
+    return;
+  }
   constexpr int32_t kPiece = 1024;
   std::array<int16_t, kPiece> gained;
   for (int32_t done = 0; done < count; done += kPiece) {
     const int32_t n = std::min(kPiece, count - done);
     const int16_t* in = samples + done;
-    // Without a shift the samples go as they are.
-    const int16_t* piece = in;
-    if (shift != 0) {
-      if (gainDb < 0) {
-        for (int32_t i = 0; i < n; ++i)
-          gained[static_cast<size_t>(i)] = ApplyGain(in[i], -1, shift);
-      } else {
-        for (int32_t i = 0; i < n; ++i) gained[static_cast<size_t>(i)] = ApplyGain(in[i], 0, shift);
-      }
-      piece = gained.data();
+    if (gainDb < 0) {
+      for (int32_t i = 0; i < n; ++i) gained[static_cast<size_t>(i)] = ApplyGain(in[i], -1, shift);
+    } else {
+      for (int32_t i = 0; i < n; ++i) gained[static_cast<size_t>(i)] = ApplyGain(in[i], 0, shift);
     }
-    const int32_t kept = std::min(n, kRing);
-    int32_t at = (history.index + n - kept) % kRing;
-    for (int32_t i = n - kept; i < n; ++i) {
-      history.ring[static_cast<size_t>(at)] = piece[i];
-      if (++at == kRing) at = 0;
-    }
-    history.index = at;
-    decoder.Feed(piece, n);
+    decoder.Feed(gained.data(), n);
   }
 }
