@@ -288,13 +288,12 @@ void CWeakRttyDemod::DecideBlock(const int16_t* samples, std::size_t count) {
 
 void CWeakRttyDemod::Process(int16_t sample) {
   const TonePairFilter::Envelopes e = tones_.Push(sample);
-  const bool windowDone = spectrum_.Push(sample);
+  const bool windowDone = Tracked() && spectrum_.Push(sample);
   Decide(sample, e.low, e.high);
   if (windowDone) Track();
 }
 
 void CWeakRttyDemod::Track() {
-  if (bitLength_ < kMinTrackedBitLength) return;
   const PairTracker::Reading r = PairTracker::Read(spectrum_);
   recentRatios_[static_cast<std::size_t>(windows_++) % recentRatios_.size()] =
       static_cast<float>(r.lastRatio);
@@ -367,13 +366,15 @@ void CWeakRttyDemod::Feed(const int16_t* samples, int32_t count) {
   while (left > 0) {
     // A piece ends at the end of the spectrum's window, after which the
     // filters may be retuned, and at the end of the history.
+    const bool tracked = Tracked();
     const std::size_t slot = Slot(now_ + 1);
-    const std::size_t n = std::min({left, kBlock, static_cast<std::size_t>(kHistory) - slot,
-                                    static_cast<std::size_t>(spectrum_.UntilWindowEnd())});
+    const std::size_t n =
+        std::min({left, kBlock, static_cast<std::size_t>(kHistory) - slot,
+                  tracked ? static_cast<std::size_t>(spectrum_.UntilWindowEnd()) : kBlock});
     float* mark = rMark_.data() + slot;
     float* space = rSpace_.data() + slot;
     tones_.PushBlock(samples, n, polarity_ ? space : mark, polarity_ ? mark : space);
-    const bool windowDone = spectrum_.PushBlock(samples, n);
+    const bool windowDone = tracked && spectrum_.PushBlock(samples, n);
     // Callbacks must not call back into the decoder, so the settings (the
     // polarity among them) cannot change within the piece.
     DecideBlock(samples, n);

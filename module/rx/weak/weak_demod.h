@@ -128,12 +128,16 @@ class CWeakRttyDemod {
   // up (80 baud and slower): at higher speeds the keying spreads the signal
   // over the band that the noise is measured in, and blurs the pair.
   static constexpr int kMinTrackedBitLength = 100;
+  // Whether the spectrum is taken at all: below that bit length nothing
+  // reads it, and a new speed configures it afresh.
+  bool Tracked() const { return bitLength_ >= kMinTrackedBitLength; }
 
   // Samples Feed runs through the tone filters at a time.
   static constexpr std::size_t kBlock = 256;
 
   void Restart();
-  // After each of the spectrum's windows: the squelch and the tuning.
+  // After each of the spectrum's windows (at tracked bit lengths): the
+  // squelch and the tuning.
   void Track();
   void Retune(int offsetHz);
   void Heard();
