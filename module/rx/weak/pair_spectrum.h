@@ -87,6 +87,8 @@ class PairSpectrum {
   float Last(int bin) const { return last_[static_cast<std::size_t>(bin)]; }
   float Fast(int bin) const { return fast_[static_cast<std::size_t>(bin)]; }
   float Slow(int bin) const { return slow_[static_cast<std::size_t>(bin)]; }
+  // Every bin's slow average, lowest bin first.
+  const std::array<float, kBins>& SlowBins() const { return slow_; }
   // Windows taken in since Configure.
   int64_t Windows() const { return windows_; }
 

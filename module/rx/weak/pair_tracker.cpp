@@ -2,8 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <utility>
+
+#if defined(__x86_64__) && !defined(_WIN32)
+#include <immintrin.h>
+#define QZ_WIDE_READ 1
+#endif
 
 namespace {
 constexpr int kStep = PairSpectrum::kStepHz;
@@ -40,9 +46,127 @@ double PairPower(const PairSpectrum& s, int offset, Average a) {
   }
   return double{s.Slow(low)} + s.Slow(high);
 }
+#if defined(QZ_WIDE_READ)
+// Only these two functions use AVX2 (a function attribute), and only after
+// the processor said it has it.
+//
+// The place of the largest of the `count` pair powers low[i] + high[i] (in
+// double, as the plain loop adds them), the first of equals, and that power;
+// -1 when none is above -1 (the plain loop then keeps its first guess), -2
+// when the plain loop must decide (a NaN among them).
+__attribute__((target("avx2"))) int AvxStrongestPair(const float* low, const float* high, int count,
+                                                     double* power) {
+  constexpr int kMaxPowers = 64;
+  if (count > kMaxPowers) return -2;
+  alignas(32) double p[kMaxPowers];
+  __m256d top = _mm256_set1_pd(-1.0);
+  int i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const __m256d v = _mm256_add_pd(_mm256_cvtps_pd(_mm_loadu_ps(low + i)),
+                                    _mm256_cvtps_pd(_mm_loadu_ps(high + i)));
+    _mm256_store_pd(p + i, v);
+    top = _mm256_max_pd(v, top);  // top where v is a NaN
+  }
+  alignas(32) double lanes[4];
+  _mm256_store_pd(lanes, top);
+  double best = -1.0;
+  for (double lane : lanes) {
+    if (lane > best) best = lane;
+  }
+  for (; i < count; ++i) {
+    p[i] = double{low[i]} + high[i];
+    if (p[i] > best) best = p[i];
+  }
+  if (!(best > -1.0)) return -1;
+  for (int k = 0; k < count; ++k) {
+    if (p[k] != p[k]) return -2;
+    if (p[k] == best) {
+      *power = best;
+      return k;
+    }
+  }
+  return -2;
+}
+
+// The sum of v[b] over the bins b below `to0`, from `from1` below `to1`, and
+// from `from2` on (b < kBins), in double, when those additions are exact in
+// any order: then it is the sum in bin order. Returns false, computing
+// nothing, when they might not be. The values are not negative (averages of
+// powers); each is a whole multiple of the smallest one's unit in the last
+// place, so every partial sum is too, and a double holds all of them exactly
+// while the largest and the smallest nonzero one lie at most 22 binades apart
+// (22 + 24 bits of a float + 7 bits for up to 128 terms <= 53).
+__attribute__((target("avx2"))) bool AvxExactNoise(const float* v, int to0, int from1, int to1,
+                                                   int from2, double* sum) {
+  constexpr int kBins = PairSpectrum::kBins;
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i none = _mm256_set1_epi32(INT32_MAX);
+  __m256i largest = zero, smallest = none;
+  __m256d sumLow = _mm256_setzero_pd(), sumHigh = _mm256_setzero_pd();
+  for (int b = 0; b < kBins; b += 8) {
+    const __m256i bin = _mm256_add_epi32(_mm256_set1_epi32(b), lanes);
+    // bin < to0, from1 <= bin < to1, from2 <= bin < kBins.
+    const __m256i inRange = _mm256_cmpgt_epi32(_mm256_set1_epi32(kBins), bin);
+    const __m256i first = _mm256_cmpgt_epi32(_mm256_set1_epi32(to0), bin);
+    const __m256i second = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(from1), bin),
+                                               _mm256_cmpgt_epi32(_mm256_set1_epi32(to1), bin));
+    const __m256i third =
+        _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(from2), bin), inRange);
+    const __m256i taken =
+        _mm256_and_si256(inRange, _mm256_or_si256(first, _mm256_or_si256(second, third)));
+    // Past the last bin nothing is read.
+    const __m256i bits =
+        _mm256_and_si256(_mm256_castps_si256(_mm256_maskload_ps(v + b, inRange)), taken);
+    largest = _mm256_max_epi32(largest, bits);
+    smallest =
+        _mm256_min_epi32(smallest, _mm256_blendv_epi8(bits, none, _mm256_cmpeq_epi32(bits, zero)));
+    const __m256 x = _mm256_castsi256_ps(bits);
+    sumLow = _mm256_add_pd(sumLow, _mm256_cvtps_pd(_mm256_castps256_ps128(x)));
+    sumHigh = _mm256_add_pd(sumHigh, _mm256_cvtps_pd(_mm256_extractf128_ps(x, 1)));
+  }
+  alignas(32) int32_t top[8], bottom[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(top), largest);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(bottom), smallest);
+  const int32_t high = *std::max_element(top, top + 8);
+  const int32_t low = *std::min_element(bottom, bottom + 8);
+  // Negative values, infinities and NaNs take the plain loop.
+  if (low < 0 || (high >> 23) >= 255) return false;
+  if (high == 0) {
+    *sum = 0.0;
+    return true;
+  }
+  const int32_t highExponent = high >> 23, lowExponent = std::max(low >> 23, 1);
+  if (highExponent - lowExponent > 22) return false;
+  alignas(32) double parts[4];
+  _mm256_store_pd(parts, _mm256_add_pd(sumLow, sumHigh));
+  *sum = (parts[0] + parts[1]) + (parts[2] + parts[3]);
+  return true;
+}
+#endif
+
 }  // namespace
 
-PairTracker::Reading PairTracker::Read(const PairSpectrum& s) {
+bool PairTracker::Runs(Kernel kernel) {
+  switch (kernel) {
+    case Kernel::kPlain:
+      return true;
+    case Kernel::kAvx2:
+#if defined(QZ_WIDE_READ)
+      return __builtin_cpu_supports("avx2") != 0;
+#else
+      return false;
+#endif
+  }
+  return false;
+}
+
+PairTracker::Kernel PairTracker::Widest() {
+  static const Kernel widest = Runs(Kernel::kAvx2) ? Kernel::kAvx2 : Kernel::kPlain;
+  return widest;
+}
+
+PairTracker::Reading PairTracker::Read(const PairSpectrum& s, Kernel kernel) {
   // One step beyond the range followed on either side, for the parabola.
   const int reach = PairTracker::kMaxOffsetHz + kStep;
   int best = 0;
@@ -50,11 +174,22 @@ PairTracker::Reading PairTracker::Read(const PairSpectrum& s) {
   // PairPower(s, o, kSlow), each offset one bin above the one before.
   const int lowFirst = PairSpectrum::Bin(-reach + s.LowOffset());
   const int highFirst = PairSpectrum::Bin(-reach + s.HighOffset());
-  for (int o = -reach, i = 0; o <= reach; o += kStep, ++i) {
-    const double p = double{s.Slow(lowFirst + i)} + s.Slow(highFirst + i);
-    if (p > bestPower) {
-      bestPower = p;
-      best = o;
+  int strongest = -2;
+#if defined(QZ_WIDE_READ)
+  constexpr int kOffsets = 2 * reach / kStep + 1;
+  if (kernel == Kernel::kAvx2 && Runs(kernel)) {
+    strongest = AvxStrongestPair(s.SlowBins().data() + lowFirst, s.SlowBins().data() + highFirst,
+                                 kOffsets, &bestPower);
+    if (strongest >= 0) best = -reach + kStep * strongest;
+  }
+#endif
+  if (strongest == -2) {
+    for (int o = -reach, i = 0; o <= reach; o += kStep, ++i) {
+      const double p = double{s.Slow(lowFirst + i)} + s.Slow(highFirst + i);
+      if (p > bestPower) {
+        bestPower = p;
+        best = o;
+      }
     }
   }
   Reading r;
@@ -72,14 +207,11 @@ PairTracker::Reading PairTracker::Read(const PairSpectrum& s) {
   const int lowTo = FirstBinAtOrAbove(low + kNoiseGapHz);
   const int highFrom = std::max(FirstBinAtOrAbove(high - kNoiseGapHz + 1), lowTo);
   const int highTo = std::max(FirstBinAtOrAbove(high + kNoiseGapHz), highFrom);
-  double noise = 0.0;
-  int count = 0;
-  for (const auto& [from, to] : {std::pair{0, std::min(lowFrom, PairSpectrum::kBins)},
-                                 std::pair{lowTo, std::min(highFrom, PairSpectrum::kBins)},
-                                 std::pair{highTo, PairSpectrum::kBins}}) {
-    for (int b = from; b < to; ++b) noise += s.Slow(b);
-    count += std::max(to - from, 0);
-  }
+  const NoiseRuns runs{std::min(lowFrom, PairSpectrum::kBins), lowTo,
+                       std::min(highFrom, PairSpectrum::kBins), highTo};
+  const int count = std::max(runs.firstEnd, 0) + std::max(runs.secondEnd - runs.secondFrom, 0) +
+                    std::max(PairSpectrum::kBins - runs.thirdFrom, 0);
+  double noise = NoiseSum(s.SlowBins(), runs, kernel);
   noise = std::max(count > 0 ? noise / count : 0.0, kNoiseFloor);
   r.ratio = PairPower(s, best, Average::kFast) / (2.0 * noise);
   const double lowPower = s.Fast(PairSpectrum::Bin(low));
@@ -91,6 +223,26 @@ PairTracker::Reading PairTracker::Read(const PairSpectrum& s) {
   const int other = lowSent ? best - shift : best + shift;
   r.certain = (lowSent && highSent) || ((lowSent || highSent) && std::abs(other) > reach);
   return r;
+}
+
+double PairTracker::NoiseSum(const std::array<float, PairSpectrum::kBins>& bins,
+                             const NoiseRuns& runs, Kernel kernel) {
+  double sum = 0.0;
+#if defined(QZ_WIDE_READ)
+  if (kernel == Kernel::kAvx2 && Runs(kernel) &&
+      AvxExactNoise(bins.data(), runs.firstEnd, runs.secondFrom, runs.secondEnd, runs.thirdFrom,
+                    &sum)) {
+    return sum;
+  }
+#else
+  (void)kernel;
+#endif
+  for (const auto& [from, to] :
+       {std::pair{0, runs.firstEnd}, std::pair{runs.secondFrom, runs.secondEnd},
+        std::pair{runs.thirdFrom, PairSpectrum::kBins}}) {
+    for (int b = std::max(from, 0); b < to; ++b) sum += bins[static_cast<std::size_t>(b)];
+  }
+  return sum;
 }
 
 int PairTracker::Follow(int tunedHz, double offsetHz) {

@@ -13,6 +13,8 @@
 #ifndef QZ_RX_WEAK_PAIR_TRACKER_H
 #define QZ_RX_WEAK_PAIR_TRACKER_H
 
+#include <array>
+
 #include "module/rx/weak/pair_spectrum.h"
 
 class PairTracker {
@@ -31,8 +33,26 @@ class PairTracker {
     bool certain = false;
   };
 
+  // The loops Read runs, each giving exactly the plain loops' reading: the
+  // pair's powers and the noise bins four or eight at a time with AVX2 (the
+  // noise sum only when its additions are exact in any order, else in bin
+  // order). The widest the processor runs is the default.
+  enum class Kernel { kPlain, kAvx2 };
+  static bool Runs(Kernel kernel);
+  static Kernel Widest();
+
   // Reads the pair from a spectrum that has taken in at least one window.
-  static Reading Read(const PairSpectrum& spectrum);
+  static Reading Read(const PairSpectrum& spectrum, Kernel kernel = Widest());
+
+  // The bins the noise is measured in: [0, firstEnd), [secondFrom,
+  // secondEnd) and [thirdFrom, kBins), which do not overlap and lie in this
+  // order (a run may be empty).
+  struct NoiseRuns {
+    int firstEnd, secondFrom, secondEnd, thirdFrom;
+  };
+  // The sum in double of the bins of `runs`, taken in bin order from zero.
+  static double NoiseSum(const std::array<float, PairSpectrum::kBins>& bins, const NoiseRuns& runs,
+                         Kernel kernel = Widest());
 
   // The tuning (a whole multiple of the spectrum's step, within
   // +-kMaxOffsetHz) for a pair read at `offsetHz` while the filters are at
