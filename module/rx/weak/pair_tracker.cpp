@@ -52,91 +52,92 @@ double PairPower(const PairSpectrum& s, int offset, Average a) {
 //
 // The place of the largest of the `count` pair powers low[i] + high[i] (in
 // double, as the plain loop adds them), the first of equals, and that power;
-// -1 when none is above -1 (the plain loop then keeps its first guess), -2
-// when the plain loop must decide (a NaN among them).
+// -1 when none is above -1 (the plain loop then keeps its first guess). Each
+// lane keeps the first of its largest, as the plain loop does (a NaN never
+// counts), and the first place among the lanes holding the largest wins.
 __attribute__((target("avx2"))) int AvxStrongestPair(const float* low, const float* high, int count,
                                                      double* power) {
-  constexpr int kMaxPowers = 64;
-  if (count > kMaxPowers) return -2;
-  alignas(32) double p[kMaxPowers];
-  __m256d top = _mm256_set1_pd(-1.0);
+  __m256d top = _mm256_set1_pd(-1.0), place = _mm256_set1_pd(-1.0);
+  __m256d at = _mm256_setr_pd(0.0, 1.0, 2.0, 3.0);
+  const __m256d step = _mm256_set1_pd(4.0);
   int i = 0;
   for (; i + 4 <= count; i += 4) {
     const __m256d v = _mm256_add_pd(_mm256_cvtps_pd(_mm_loadu_ps(low + i)),
                                     _mm256_cvtps_pd(_mm_loadu_ps(high + i)));
-    _mm256_store_pd(p + i, v);
-    top = _mm256_max_pd(v, top);  // top where v is a NaN
+    const __m256d above = _mm256_cmp_pd(v, top, _CMP_GT_OQ);
+    top = _mm256_blendv_pd(top, v, above);
+    place = _mm256_blendv_pd(place, at, above);
+    at = _mm256_add_pd(at, step);
   }
-  alignas(32) double lanes[4];
-  _mm256_store_pd(lanes, top);
+  alignas(32) double tops[4], places[4];
+  _mm256_store_pd(tops, top);
+  _mm256_store_pd(places, place);
   double best = -1.0;
-  for (double lane : lanes) {
-    if (lane > best) best = lane;
-  }
-  for (; i < count; ++i) {
-    p[i] = double{low[i]} + high[i];
-    if (p[i] > best) best = p[i];
-  }
-  if (!(best > -1.0)) return -1;
-  for (int k = 0; k < count; ++k) {
-    if (p[k] != p[k]) return -2;
-    if (p[k] == best) {
-      *power = best;
-      return k;
+  int bestPlace = -1;
+  for (std::size_t lane = 0; lane < 4; ++lane) {
+    const auto p = static_cast<int>(places[lane]);
+    if (tops[lane] > best || (tops[lane] == best && p >= 0 && p < bestPlace)) {
+      best = tops[lane];
+      bestPlace = p;
     }
   }
-  return -2;
+  for (; i < count; ++i) {
+    const double p = double{low[i]} + high[i];
+    if (p > best) {
+      best = p;
+      bestPlace = i;
+    }
+  }
+  *power = best;
+  return bestPlace;
 }
 
-// The sum of v[b] over the bins b below `to0`, from `from1` below `to1`, and
-// from `from2` on (b < kBins), in double, when those additions are exact in
-// any order: then it is the sum in bin order. Returns false, computing
-// nothing, when they might not be. The values are not negative (averages of
-// powers); each is a whole multiple of the smallest one's unit in the last
-// place, so every partial sum is too, and a double holds all of them exactly
-// while the largest and the smallest nonzero one lie at most 22 binades apart
-// (22 + 24 bits of a float + 7 bits for up to 128 terms <= 53).
-__attribute__((target("avx2"))) bool AvxExactNoise(const float* v, int to0, int from1, int to1,
-                                                   int from2, double* sum) {
+// The sum of v[b] over the bins b of `runs`, in double, when those additions
+// are exact in any order: then it is the sum in bin order. Returns false,
+// computing nothing, when they might not be. The values are not negative
+// (averages of powers); each is a whole multiple of the smallest one's unit
+// in the last place, so every partial sum is too, and a double holds all of
+// them exactly while the largest and the smallest nonzero one lie at most 22
+// binades apart (22 + 24 bits of a float + 7 bits for up to 128 terms <= 53).
+__attribute__((target("avx2"))) bool AvxExactNoise(const float* v,
+                                                   const PairTracker::NoiseRuns& runs,
+                                                   double* sum) {
   constexpr int kBins = PairSpectrum::kBins;
-  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i none = _mm256_set1_epi32(INT32_MAX);
-  __m256i largest = zero, smallest = none;
+  // Lanes from kTail + 8 - n on: the first n are taken.
+  alignas(32) static constexpr int32_t kTail[16] = {-1, -1, -1, -1, -1, -1, -1, -1,
+                                                    0,  0,  0,  0,  0,  0,  0,  0};
+  const __m256i one = _mm256_set1_epi32(1);
+  // The largest bits, and the smallest nonzero bits less one (zero wraps to
+  // the largest unsigned number); nonnegative floats order as their bits.
+  __m256i largest = _mm256_setzero_si256(), smallest = _mm256_set1_epi32(-1);
   __m256d sumLow = _mm256_setzero_pd(), sumHigh = _mm256_setzero_pd();
-  for (int b = 0; b < kBins; b += 8) {
-    const __m256i bin = _mm256_add_epi32(_mm256_set1_epi32(b), lanes);
-    // bin < to0, from1 <= bin < to1, from2 <= bin < kBins.
-    const __m256i inRange = _mm256_cmpgt_epi32(_mm256_set1_epi32(kBins), bin);
-    const __m256i first = _mm256_cmpgt_epi32(_mm256_set1_epi32(to0), bin);
-    const __m256i second = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(from1), bin),
-                                               _mm256_cmpgt_epi32(_mm256_set1_epi32(to1), bin));
-    const __m256i third =
-        _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(from2), bin), inRange);
-    const __m256i taken =
-        _mm256_and_si256(inRange, _mm256_or_si256(first, _mm256_or_si256(second, third)));
-    // Past the last bin nothing is read.
-    const __m256i bits =
-        _mm256_and_si256(_mm256_castps_si256(_mm256_maskload_ps(v + b, inRange)), taken);
-    largest = _mm256_max_epi32(largest, bits);
-    smallest =
-        _mm256_min_epi32(smallest, _mm256_blendv_epi8(bits, none, _mm256_cmpeq_epi32(bits, zero)));
-    const __m256 x = _mm256_castsi256_ps(bits);
-    sumLow = _mm256_add_pd(sumLow, _mm256_cvtps_pd(_mm256_castps256_ps128(x)));
-    sumHigh = _mm256_add_pd(sumHigh, _mm256_cvtps_pd(_mm256_extractf128_ps(x, 1)));
+  for (const auto& [from, to] :
+       {std::pair{0, runs.firstEnd}, std::pair{runs.secondFrom, runs.secondEnd},
+        std::pair{runs.thirdFrom, kBins}}) {
+    for (int b = std::max(from, 0); b < to; b += 8) {
+      const int taken = std::min(to - b, 8);
+      const __m256i mask = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kTail + 8 - taken));
+      const __m256i bits = _mm256_castps_si256(_mm256_maskload_ps(v + b, mask));
+      largest = _mm256_max_epu32(largest, bits);
+      smallest = _mm256_min_epu32(smallest, _mm256_sub_epi32(bits, one));
+      const __m256 x = _mm256_castsi256_ps(bits);
+      sumLow = _mm256_add_pd(sumLow, _mm256_cvtps_pd(_mm256_castps256_ps128(x)));
+      sumHigh = _mm256_add_pd(sumHigh, _mm256_cvtps_pd(_mm256_extractf128_ps(x, 1)));
+    }
   }
-  alignas(32) int32_t top[8], bottom[8];
+  alignas(32) uint32_t top[8], bottom[8];
   _mm256_store_si256(reinterpret_cast<__m256i*>(top), largest);
   _mm256_store_si256(reinterpret_cast<__m256i*>(bottom), smallest);
-  const int32_t high = *std::max_element(top, top + 8);
-  const int32_t low = *std::min_element(bottom, bottom + 8);
+  const uint32_t high = *std::max_element(top, top + 8);
   // Negative values, infinities and NaNs take the plain loop.
-  if (low < 0 || (high >> 23) >= 255) return false;
+  if (high >= 0x7F800000u) return false;
   if (high == 0) {
     *sum = 0.0;
     return true;
   }
-  const int32_t highExponent = high >> 23, lowExponent = std::max(low >> 23, 1);
+  const uint32_t low = *std::min_element(bottom, bottom + 8) + 1;
+  const int highExponent = static_cast<int>(high >> 23);
+  const int lowExponent = std::max(static_cast<int>(low >> 23), 1);
   if (highExponent - lowExponent > 22) return false;
   alignas(32) double parts[4];
   _mm256_store_pd(parts, _mm256_add_pd(sumLow, sumHigh));
@@ -174,16 +175,17 @@ PairTracker::Reading PairTracker::Read(const PairSpectrum& s, Kernel kernel) {
   // PairPower(s, o, kSlow), each offset one bin above the one before.
   const int lowFirst = PairSpectrum::Bin(-reach + s.LowOffset());
   const int highFirst = PairSpectrum::Bin(-reach + s.HighOffset());
-  int strongest = -2;
+  bool found = false;
 #if defined(QZ_WIDE_READ)
   constexpr int kOffsets = 2 * reach / kStep + 1;
   if (kernel == Kernel::kAvx2 && Runs(kernel)) {
-    strongest = AvxStrongestPair(s.SlowBins().data() + lowFirst, s.SlowBins().data() + highFirst,
-                                 kOffsets, &bestPower);
+    const int strongest = AvxStrongestPair(s.SlowBins().data() + lowFirst,
+                                           s.SlowBins().data() + highFirst, kOffsets, &bestPower);
     if (strongest >= 0) best = -reach + kStep * strongest;
+    found = true;
   }
 #endif
-  if (strongest == -2) {
+  if (!found) {
     for (int o = -reach, i = 0; o <= reach; o += kStep, ++i) {
       const double p = double{s.Slow(lowFirst + i)} + s.Slow(highFirst + i);
       if (p > bestPower) {
@@ -229,9 +231,7 @@ double PairTracker::NoiseSum(const std::array<float, PairSpectrum::kBins>& bins,
                              const NoiseRuns& runs, Kernel kernel) {
   double sum = 0.0;
 #if defined(QZ_WIDE_READ)
-  if (kernel == Kernel::kAvx2 && Runs(kernel) &&
-      AvxExactNoise(bins.data(), runs.firstEnd, runs.secondFrom, runs.secondEnd, runs.thirdFrom,
-                    &sum)) {
+  if (kernel == Kernel::kAvx2 && Runs(kernel) && AvxExactNoise(bins.data(), runs, &sum)) {
     return sum;
   }
 #else
