@@ -118,7 +118,12 @@ constexpr std::size_t kCentre = PairSpectrum::kBins / 2;
 constexpr std::size_t kMirroredVectors = (PairSpectrum::kBins - kCentre + 7) / 8;
 static_assert(kCentre + 8 * kMirroredVectors <= PairSpectrum::kPaddedBins);
 
-template <std::size_t kVectors>
+// With kTail, also the four lowest bins and the four from kTailBin on, one
+// vector with the plain loops' operations (no pair shares products there).
+constexpr std::size_t kTailBin = kCentre + 8 * (kMirroredVectors - 1);
+static_assert(kTailBin + 4 <= PairSpectrum::kPaddedBins && kTailBin + 3 >= PairSpectrum::kBins);
+
+template <std::size_t kVectors, bool kTail = false>
 __attribute__((target("avx2,fma"))) inline void MirroredBins(const float* decRe, const float* decIm,
                                                              int window, const float* coefRe,
                                                              const float* coefIm, std::size_t v0,
@@ -127,10 +132,12 @@ __attribute__((target("avx2,fma"))) inline void MirroredBins(const float* decRe,
   for (std::size_t v = 0; v < kVectors; ++v) {
     upRe[v] = upIm[v] = downRe[v] = downIm[v] = _mm256_setzero_ps();
   }
+  __m256 tailRe = _mm256_setzero_ps(), tailIm = _mm256_setzero_ps();
   const __m256 unit = _mm256_set1_ps(1.0f);
   for (int k = 0; k < window; ++k) {
     const __m256 dr = _mm256_set1_ps(decRe[k]), di = _mm256_set1_ps(decIm[k]);
-    const std::size_t at = static_cast<std::size_t>(k) * kPadded + kCentre + 8 * v0;
+    const std::size_t row = static_cast<std::size_t>(k) * kPadded;
+    const std::size_t at = row + kCentre + 8 * v0;
     for (std::size_t v = 0; v < kVectors; ++v) {
       const __m256 cr = _mm256_loadu_ps(coefRe + at + 8 * v);
       const __m256 ci = _mm256_loadu_ps(coefIm + at + 8 * v);
@@ -141,11 +148,25 @@ __attribute__((target("avx2,fma"))) inline void MirroredBins(const float* decRe,
       downRe[v] = _mm256_add_ps(downRe[v], _mm256_add_ps(a, b));
       downIm[v] = _mm256_add_ps(downIm[v], _mm256_sub_ps(d, c));
     }
+    if constexpr (kTail) {
+      const __m256 cr = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(coefRe + row)),
+                                             _mm_loadu_ps(coefRe + row + kTailBin), 1);
+      const __m256 ci = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(coefIm + row)),
+                                             _mm_loadu_ps(coefIm + row + kTailBin), 1);
+      tailRe = _mm256_add_ps(tailRe, _mm256_sub_ps(_mm256_mul_ps(dr, cr), _mm256_mul_ps(di, ci)));
+      tailIm = _mm256_add_ps(tailIm, _mm256_add_ps(_mm256_mul_ps(dr, ci), _mm256_mul_ps(di, cr)));
+    }
+  }
+  if constexpr (kTail) {
+    _mm_storeu_ps(re, _mm256_castps256_ps128(tailRe));
+    _mm_storeu_ps(im, _mm256_castps256_ps128(tailIm));
+    _mm_storeu_ps(re + kTailBin, _mm256_extractf128_ps(tailRe, 1));
+    _mm_storeu_ps(im + kTailBin, _mm256_extractf128_ps(tailIm, 1));
   }
   // Lane l of the sums below is bin kCentre - 8 v - l: reversed, a vector
   // covers the bins from kCentre - 8 v - 7 to kCentre - 8 v (those from 0
   // on are kept). They are stored first, so that the centre bin is the one
-  // from above.
+  // from above. (Where they meet the tail's bins, both give the same sums.)
   const __m256i reverse = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
   for (std::size_t v = 0; v < kVectors; ++v) {
     const __m256 r = _mm256_permutevar8x32_ps(downRe[v], reverse);
@@ -170,15 +191,16 @@ __attribute__((target("avx2,fma"))) inline void MirroredBins(const float* decRe,
   }
 }
 
-// Every bin, the mirrored vectors two at a time.
+// Every bin: the mirrored vectors two at a time but the last, whose bins the
+// tail takes (alone it would wait on its own sums).
 __attribute__((target("avx2,fma"))) void FmaSums(const float* decRe, const float* decIm, int window,
                                                  const float* coefRe, const float* coefIm,
                                                  float* re, float* im) {
-  static_assert(kMirroredVectors == 7 && kCentre >= 8 * (kMirroredVectors - 1));
+  // The down vectors reach bin 3, the tail from 0 to 3.
+  static_assert(kMirroredVectors == 7 && kCentre - 8 * (kMirroredVectors - 2) - 7 <= 4);
   MirroredBins<2>(decRe, decIm, window, coefRe, coefIm, 0, re, im);
   MirroredBins<2>(decRe, decIm, window, coefRe, coefIm, 2, re, im);
-  MirroredBins<2>(decRe, decIm, window, coefRe, coefIm, 4, re, im);
-  MirroredBins<1>(decRe, decIm, window, coefRe, coefIm, 6, re, im);
+  MirroredBins<2, true>(decRe, decIm, window, coefRe, coefIm, 4, re, im);
 }
 
 __attribute__((target("avx512f"))) void Avx512Sums(const float* decRe, const float* decIm,
