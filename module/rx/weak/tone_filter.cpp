@@ -83,8 +83,21 @@ template <int kShift>
 __attribute__((target("avx2"))) void Avx2Window(const int16_t* x, std::size_t pairs,
                                                 const int32_t* coef, int32_t* out) {
   const __m256i spread = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
+  const __m256i spreadHigh = _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3);
   __m256i sum = _mm256_setzero_si256();
   std::size_t i = 0;
+  // Four pairs from one load, then two.
+  for (; i + 4 <= pairs; i += 4) {
+    const __m256i eight =
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x + 2 * i)));
+    const auto* c = reinterpret_cast<const __m256i*>(coef + 4 * i);
+    const __m256i low =
+        _mm256_madd_epi16(_mm256_permutevar8x32_epi32(eight, spread), _mm256_loadu_si256(c));
+    const __m256i high = _mm256_madd_epi16(_mm256_permutevar8x32_epi32(eight, spreadHigh),
+                                           _mm256_loadu_si256(c + 1));
+    sum = _mm256_add_epi32(
+        sum, _mm256_add_epi32(_mm256_srai_epi32(low, kShift), _mm256_srai_epi32(high, kShift)));
+  }
   for (; i + 2 <= pairs; i += 2) {
     // Two pairs, each as one 32-bit word, each spread over four lanes.
     const __m128i four = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(x + 2 * i));

@@ -182,7 +182,7 @@ TEST(TonePairFilter, WindowsGiveTheSameSumsWithEveryKernel) {
   std::vector<int16_t> ring(kRing);
   for (int16_t& v : ring) v = static_cast<int16_t>(static_cast<int>(rng() % 65536) - 32768);
   using Kernel = TonePairFilter::Kernel;
-  for (int length : {8, 175, 176, 256}) {
+  for (int length : {8, 175, 176, 178, 180, 256}) {
     TonePairFilter single, wide;
     ASSERT_TRUE(single.Configure(2125, 2295, length));
     ASSERT_TRUE(wide.Configure(2125, 2295, length));
