@@ -289,15 +289,15 @@ __attribute__((target("avx"))) void AvxDecimate(const int16_t* x, std::size_t gr
 #endif
 
 #if defined(QZ_WIDE_KERNELS)
-// PairSpectrum::CloseWindow's powers and averages eight bins at a time, the
-// same operations in the same order; returns the bins done (whole vectors).
-__attribute__((target("avx"))) std::size_t AvxAverages(const float* re, const float* im,
-                                                       const float* equalise, float fastRate,
-                                                       float slowRate, float* last, float* fast,
-                                                       float* slow) {
+// PairSpectrum::CloseWindow's powers and averages of every bin, eight at a
+// time, the same operations in the same order.
+__attribute__((target("avx"))) void AvxAverages(const float* re, const float* im,
+                                                const float* equalise, float fastRate,
+                                                float slowRate, float* last, float* fast,
+                                                float* slow) {
+  constexpr std::size_t kBins = PairSpectrum::kBins, kWhole = kBins / 8 * 8;
   const __m256 fr = _mm256_set1_ps(fastRate), sr = _mm256_set1_ps(slowRate);
-  std::size_t b = 0;
-  for (; b + 8 <= PairSpectrum::kBins; b += 8) {
+  for (std::size_t b = 0; b < kWhole; b += 8) {
     const __m256 r = _mm256_loadu_ps(re + b), i = _mm256_loadu_ps(im + b);
     const __m256 p = _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(r, r), _mm256_mul_ps(i, i)),
                                    _mm256_loadu_ps(equalise + b));
@@ -306,7 +306,19 @@ __attribute__((target("avx"))) std::size_t AvxAverages(const float* re, const fl
     _mm256_storeu_ps(fast + b, _mm256_add_ps(f, _mm256_mul_ps(fr, _mm256_sub_ps(p, f))));
     _mm256_storeu_ps(slow + b, _mm256_add_ps(s, _mm256_mul_ps(sr, _mm256_sub_ps(p, s))));
   }
-  return b;
+  // The last bins: lanes past them are neither read nor written.
+  static_assert(kBins - kWhole == 5);
+  const __m256i mask = _mm256_setr_epi32(-1, -1, -1, -1, -1, 0, 0, 0);
+  const __m256 r = _mm256_maskload_ps(re + kWhole, mask), i = _mm256_maskload_ps(im + kWhole, mask);
+  const __m256 p = _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(r, r), _mm256_mul_ps(i, i)),
+                                 _mm256_maskload_ps(equalise + kWhole, mask));
+  _mm256_maskstore_ps(last + kWhole, mask, p);
+  const __m256 f = _mm256_maskload_ps(fast + kWhole, mask);
+  const __m256 s = _mm256_maskload_ps(slow + kWhole, mask);
+  _mm256_maskstore_ps(fast + kWhole, mask,
+                      _mm256_add_ps(f, _mm256_mul_ps(fr, _mm256_sub_ps(p, f))));
+  _mm256_maskstore_ps(slow + kWhole, mask,
+                      _mm256_add_ps(s, _mm256_mul_ps(sr, _mm256_sub_ps(p, s))));
 }
 #endif
 
@@ -428,14 +440,14 @@ void PairSpectrum::CloseWindow() {
   ++windows_;
   const float fastRate = 1.0f / static_cast<float>(std::min<int64_t>(windows_, kFastSpan));
   const float slowRate = 1.0f / static_cast<float>(std::min<int64_t>(windows_, kSlowSpan));
-  std::size_t b = 0;
 #if defined(QZ_WIDE_KERNELS)
   if (kernel_ == Kernel::kAvx || kernel_ == Kernel::kAvx512 || kernel_ == Kernel::kFma) {
-    b = AvxAverages(re.data(), im.data(), equalise_.data(), fastRate, slowRate, last_.data(),
-                    fast_.data(), slow_.data());
+    AvxAverages(re.data(), im.data(), equalise_.data(), fastRate, slowRate, last_.data(),
+                fast_.data(), slow_.data());
+    return;
   }
 #endif
-  for (; b < kBins; ++b) {
+  for (std::size_t b = 0; b < kBins; ++b) {
     const float p = (re[b] * re[b] + im[b] * im[b]) * equalise_[b];
     last_[b] = p;
     fast_[b] += fastRate * (p - fast_[b]);
