@@ -286,6 +286,45 @@ __attribute__((target("avx"))) void AvxDecimate(const int16_t* x, std::size_t gr
     outIm[k] = sumIm[k];
   }
 }
+
+// AvxDecimate for eight whole groups, with the inputs transposed instead of
+// the products: as 16-bit words, eight to a register, which takes a third of
+// the shuffles. Lane k of column j is input 8 k + j; its oscillator value is
+// entry `group` + k of row j of `rowsRe` and `rowsIm` (rows of `rowLength`),
+// which hold the oscillator at input 8 m + j for each group phase m. The
+// products and their order are AvxDecimate's.
+__attribute__((target("avx2"))) void Avx2DecimateEight(const int16_t* x, const float* rowsRe,
+                                                       const float* rowsIm, std::size_t rowLength,
+                                                       std::size_t group, float* outRe,
+                                                       float* outIm) {
+  __m128i r[8];
+  for (std::size_t k = 0; k < 8; ++k) {
+    r[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + k * PairSpectrum::kDecimation));
+  }
+  const __m128i t0 = _mm_unpacklo_epi16(r[0], r[1]), t1 = _mm_unpackhi_epi16(r[0], r[1]);
+  const __m128i t2 = _mm_unpacklo_epi16(r[2], r[3]), t3 = _mm_unpackhi_epi16(r[2], r[3]);
+  const __m128i t4 = _mm_unpacklo_epi16(r[4], r[5]), t5 = _mm_unpackhi_epi16(r[4], r[5]);
+  const __m128i t6 = _mm_unpacklo_epi16(r[6], r[7]), t7 = _mm_unpackhi_epi16(r[6], r[7]);
+  const __m128i u0 = _mm_unpacklo_epi32(t0, t2), u1 = _mm_unpackhi_epi32(t0, t2);
+  const __m128i u2 = _mm_unpacklo_epi32(t1, t3), u3 = _mm_unpackhi_epi32(t1, t3);
+  const __m128i u4 = _mm_unpacklo_epi32(t4, t6), u5 = _mm_unpackhi_epi32(t4, t6);
+  const __m128i u6 = _mm_unpacklo_epi32(t5, t7), u7 = _mm_unpackhi_epi32(t5, t7);
+  const __m128i column[8] = {_mm_unpacklo_epi64(u0, u4), _mm_unpackhi_epi64(u0, u4),
+                             _mm_unpacklo_epi64(u1, u5), _mm_unpackhi_epi64(u1, u5),
+                             _mm_unpacklo_epi64(u2, u6), _mm_unpackhi_epi64(u2, u6),
+                             _mm_unpacklo_epi64(u3, u7), _mm_unpackhi_epi64(u3, u7)};
+  __m256 re = _mm256_setzero_ps(), im = _mm256_setzero_ps();
+  for (std::size_t j = 0; j < 8; ++j) {
+    const __m256 xs = _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(column[j]));
+    const std::size_t at = j * rowLength + group;
+    re = _mm256_add_ps(re, _mm256_mul_ps(xs, _mm256_loadu_ps(rowsRe + at)));
+    im = _mm256_add_ps(im, _mm256_mul_ps(xs, _mm256_loadu_ps(rowsIm + at)));
+  }
+  _mm256_storeu_ps(outRe, re);
+  _mm256_storeu_ps(outIm, im);
+}
+
+const bool kAvx2Decimation = __builtin_cpu_supports("avx2") != 0;
 #endif
 
 #if defined(QZ_WIDE_KERNELS)
@@ -399,6 +438,15 @@ void PairSpectrum::Configure(int lowHz, int highHz, int bitLength) {
     oscRe_[n] = oscillator_[n % period_].re;
     oscIm_[n] = oscillator_[n % period_].im;
   }
+  // Whole decimated samples then start at a phase of a multiple of eight.
+  byPlace_ = period_ % kDecimation == 0;
+  for (std::size_t j = 0; j < kDecimation && byPlace_; ++j) {
+    for (std::size_t m = 0; m < kPlaceRow; ++m) {
+      const std::size_t n = (m * kDecimation + j) % period_;
+      placeRe_[j * kPlaceRow + m] = oscillator_[n].re;
+      placeIm_[j * kPlaceRow + m] = oscillator_[n].im;
+    }
+  }
   const int samples = std::max(bitLength, kMinWindowSamples);
   window_ = std::clamp((samples + kDecimation / 2) / kDecimation, 1, kMaxWindow);
   constexpr double rate = static_cast<double>(kSampleRate) / kDecimation;
@@ -469,8 +517,13 @@ bool PairSpectrum::PushBlock(const int16_t* x, std::size_t count) {
       const std::size_t k = static_cast<std::size_t>(filled_ / kDecimation);
       const std::size_t groups = std::min({std::size_t{kWideGroups}, (count - i) / kDecimation,
                                            static_cast<std::size_t>(window_) - k});
-      AvxDecimate(x + i, groups, oscRe_.data() + phase, oscIm_.data() + phase, decRe_.data() + k,
-                  decIm_.data() + k);
+      if (groups == kWideGroups && byPlace_ && kAvx2Decimation && phase % kDecimation == 0) {
+        Avx2DecimateEight(x + i, placeRe_.data(), placeIm_.data(), kPlaceRow, phase / kDecimation,
+                          decRe_.data() + k, decIm_.data() + k);
+      } else {
+        AvxDecimate(x + i, groups, oscRe_.data() + phase, oscIm_.data() + phase, decRe_.data() + k,
+                    decIm_.data() + k);
+      }
       const std::size_t taken = groups * kDecimation;
       i += taken;
       phase = (phase + taken) % period_;

@@ -103,6 +103,13 @@ class PairSpectrum {
   // The oscillator's parts apart, and on past its period for one pass of the
   // wide decimation (eight decimated samples) from any phase.
   std::array<float, kMaxPeriod + 8 * kDecimation> oscRe_{}, oscIm_{};
+  // The same by place in a decimated sample: entry m of row j is the
+  // oscillator at phase 8 m + j, for every phase of a whole decimated sample
+  // and on for one pass of the wide decimation; used when the period is a
+  // multiple of eight.
+  static constexpr std::size_t kPlaceRow = kMaxPeriod / kDecimation + 8;
+  std::array<float, kDecimation * kPlaceRow> placeRe_{}, placeIm_{};
+  bool byPlace_ = false;
   // Per bin, the window's coefficients: coefficient k of bin b at
   // [k * kPaddedBins + b].
   alignas(64) std::array<float, kMaxWindow * kPaddedBins> coefRe_{}, coefIm_{};
