@@ -39,7 +39,7 @@
 //
 // Interface (the same calls, meaning and call order as CRttyDemod):
 //  * Construction: 45.45 baud (code 455), five data bits, polarity and
-//    reverse off, no callbacks. The object keeps about 180 KB of history
+//    reverse off, no callbacks. The object keeps about 250 KB of history
 //    and tables inline; create it on the heap. Nothing is allocated after construction.
 //  * SetCallbacks(word, byte, context): the receivers of completed
 //    characters, each called with `context`. A frame
