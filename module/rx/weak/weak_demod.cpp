@@ -93,12 +93,14 @@ struct StartTerms {
 // ring `llr` (whose first four entries follow its end again) at the window before the start bit, at
 // the end of each bit (`n` samples long; the start bit and the data bits) and at the stop bit,
 // `frameLag` samples on.
-__attribute__((target("avx"))) void AvxStartScores(const double* llr, int64_t start,
-                                                   std::size_t count, int64_t n, int dataBits,
-                                                   int64_t frameLag, const StartTerms& terms,
-                                                   double* startBit, double* edge, double* stopBit,
-                                                   double* score, double* prior, double* total,
-                                                   uint32_t* qualifies) {
+//
+// With kInOneRun, none of the reads wraps round the ring: the LLR of sample t
+// is llr[t - base], which spares masking each place.
+template <bool kInOneRun>
+__attribute__((target("avx"))) inline void StartScoresIn(
+    const double* llr, int64_t base, int64_t start, std::size_t count, int64_t n, int dataBits,
+    int64_t frameLag, const StartTerms& terms, double* startBit, double* edge, double* stopBit,
+    double* score, double* prior, double* total, uint32_t* qualifies) {
   constexpr int64_t kMask = 8191;
   const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(INT64_MAX));
   const __m256d zero = _mm256_setzero_pd();
@@ -110,7 +112,9 @@ __attribute__((target("avx"))) void AvxStartScores(const double* llr, int64_t st
   uint32_t bits = 0;
   for (std::size_t k = 0; k < count; k += 4) {
     const int64_t s = start + static_cast<int64_t>(k);
-    auto at = [llr](int64_t sample) { return llr + (sample & kMask); };
+    auto at = [llr, base](int64_t sample) {
+      return kInOneRun ? llr + (sample - base) : llr + (sample & kMask);
+    };
     const __m256d first = _mm256_loadu_pd(at(s + n - 1));
     const __m256d rise = _mm256_sub_pd(_mm256_loadu_pd(at(s - 1)), first);
     // FrameClock::Closeness; -1 for all four when none lies within the lock
@@ -151,6 +155,26 @@ __attribute__((target("avx"))) void AvxStartScores(const double* llr, int64_t st
     _mm256_storeu_pd(total + k, _mm256_add_pd(sum, bonus));
   }
   *qualifies = bits;
+}
+
+// StartScoresIn, without the masking where no read wraps round the ring.
+__attribute__((target("avx"))) void AvxStartScores(const double* llr, int64_t start,
+                                                   std::size_t count, int64_t n, int dataBits,
+                                                   int64_t frameLag, const StartTerms& terms,
+                                                   double* startBit, double* edge, double* stopBit,
+                                                   double* score, double* prior, double* total,
+                                                   uint32_t* qualifies) {
+  constexpr int64_t kMask = 8191;
+  // The last four read start at the last group's stop bit.
+  const int64_t slot = (start - 1) & kMask;
+  const int64_t base = start - 1 - slot;
+  if (slot + static_cast<int64_t>(count) - 3 + frameLag <= kMask) {
+    StartScoresIn<true>(llr, base, start, count, n, dataBits, frameLag, terms, startBit, edge,
+                        stopBit, score, prior, total, qualifies);
+  } else {
+    StartScoresIn<false>(llr, base, start, count, n, dataBits, frameLag, terms, startBit, edge,
+                         stopBit, score, prior, total, qualifies);
+  }
 }
 #endif
 
