@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <utility>
 
 #if defined(__x86_64__) && !defined(_WIN32)
@@ -88,8 +89,9 @@ struct StartTerms {
 
 // CWeakRttyDemod::ScoreStarts for `count` starts (a multiple of four) from
 // `start` on, four at a time: the same double operations in the same order,
-// so the same values (the stop bit's LLR, the score, the prior and the total
-// only for groups with a qualifying or the predicted start). Each start's LLRs are read from the
+// so the same values (the stop bit's LLR, the score and the prior only for
+// groups with a qualifying or the predicted start; the total for qualifying
+// starts, minus infinity for the others). Each start's LLRs are read from the
 // ring `llr` (whose first four entries follow its end again) at the window before the start bit, at
 // the end of each bit (`n` samples long; the start bit and the data bits) and at the stop bit,
 // `frameLag` samples on.
@@ -109,6 +111,7 @@ __attribute__((target("avx"))) inline void StartScoresIn(
   const __m256d priorScale = _mm256_set1_pd(terms.priorScale);
   const __m256d lockWidth = _mm256_set1_pd(terms.lockWidth);
   const __m256d one = _mm256_set1_pd(1.0), none = _mm256_set1_pd(-1.0);
+  const __m256d never = _mm256_set1_pd(-std::numeric_limits<double>::infinity());
   uint32_t bits = 0;
   for (std::size_t k = 0; k < count; k += 4) {
     const int64_t s = start + static_cast<int64_t>(k);
@@ -134,14 +137,17 @@ __attribute__((target("avx"))) inline void StartScoresIn(
     const __m256d space = _mm256_cmp_pd(first, zero, _CMP_LT_OQ);
     const __m256d clears = _mm256_cmp_pd(rise, Select(near, farEdge, lockedEdge), _CMP_GT_OQ);
     const __m256d clearsLocked = _mm256_cmp_pd(rise, lockedEdge, _CMP_GT_OQ);
-    const int qualified =
-        _mm256_movemask_pd(_mm256_and_pd(space, _mm256_and_pd(clears, clearsLocked)));
+    const __m256d qualifying = _mm256_and_pd(space, _mm256_and_pd(clears, clearsLocked));
+    const int qualified = _mm256_movemask_pd(qualifying);
     bits |= static_cast<uint32_t>(qualified) << k;
     _mm256_storeu_pd(startBit + k, first);
     _mm256_storeu_pd(edge + k, rise);
     // The rest is read only for a start that qualifies or is the predicted
     // one.
-    if (qualified == 0 && !(terms.hasPrediction && d <= 0 && d + 3 >= 0)) continue;
+    if (qualified == 0 && !(terms.hasPrediction && d <= 0 && d + 3 >= 0)) {
+      _mm256_storeu_pd(total + k, never);
+      continue;
+    }
     const __m256d stop = _mm256_loadu_pd(at(s + frameLag));
     __m256d sum = _mm256_add_pd(rise, stop);
     for (int64_t bit = 1; bit <= dataBits; ++bit) {
@@ -152,7 +158,7 @@ __attribute__((target("avx"))) inline void StartScoresIn(
     _mm256_storeu_pd(stopBit + k, stop);
     _mm256_storeu_pd(score + k, sum);
     _mm256_storeu_pd(prior + k, bonus);
-    _mm256_storeu_pd(total + k, _mm256_add_pd(sum, bonus));
+    _mm256_storeu_pd(total + k, Select(qualifying, never, _mm256_add_pd(sum, bonus)));
   }
   *qualifies = bits;
 }
@@ -472,7 +478,7 @@ void CWeakRttyDemod::EvaluateUpTo(int64_t last) {
         if (ahead == 0) break;
         at += static_cast<std::size_t>(std::countr_zero(ahead));
         if (at > end) break;
-      } else if ((qualifies >> at & 1u) == 0 || !(scored_.total[at] > lead)) {
+      } else if (!(scored_.total[at] > lead)) {  // minus infinity where it does not qualify
         if (scoredFrom_ + static_cast<int64_t>(at) >= windowEnd) {
           now_ = scoredFrom_ + static_cast<int64_t>(at) + frameLag_;
           Commit();
@@ -578,7 +584,7 @@ void CWeakRttyDemod::ScoreStarts(int64_t start) {
     scored_.stopBit[k] = stopBit;
     scored_.score[k] = score;
     scored_.prior[k] = prior;
-    scored_.total[k] = score + prior;
+    scored_.total[k] = qualifies ? score + prior : -std::numeric_limits<double>::infinity();
     if (qualifies) scored_.qualifies |= 1u << k;
   }
 }

@@ -224,11 +224,12 @@ class CWeakRttyDemod {
   int64_t llrFrom_ = 0, llrTo_ = kNoLlrs, llrGeneration_ = -1;
   // For the starts from scoredFrom_ to scoredTo_ (exclusive), taken from the
   // cached LLRs: the start bit's LLR, the edge into it (the LLR before it
-  // minus that), the stop bit's LLR, the frame's summed margin, its bonus
-  // for being near the prediction and the two added (these four at least
-  // for the starts that qualify and the predicted one, the only ones they
-  // are read for); bit k of `qualifies`: start k qualifies to open or lead
-  // the search.
+  // minus that), the stop bit's LLR, the frame's summed margin and its bonus
+  // for being near the prediction (these three at least for the starts that
+  // qualify and the predicted one, the only ones they are read for), the two
+  // added for a start that qualifies and minus infinity for one that does
+  // not (so that it never leads); bit k of `qualifies`: start k qualifies to
+  // open or lead the search.
   static constexpr std::size_t kScoreAhead = 32;
   struct StartScores {
     std::array<double, kScoreAhead> startBit, edge, stopBit, score, prior, total;
