@@ -87,6 +87,9 @@ struct StartTerms {
   double lockWidth;
 };
 
+// The place of a sample's LLR in the ring of kHistory (8192) entries.
+constexpr int64_t kLlrMask = 8191;
+
 // CWeakRttyDemod::ScoreStarts for `count` starts (a multiple of four) from
 // `start` on, four at a time: the same double operations in the same order,
 // so the same values (the stop bit's LLR, the score and the prior only for
@@ -103,7 +106,6 @@ __attribute__((target("avx"))) inline void StartScoresIn(
     const double* llr, int64_t base, int64_t start, std::size_t count, int64_t n, int dataBits,
     int64_t frameLag, const StartTerms& terms, double* startBit, double* edge, double* stopBit,
     double* score, double* prior, double* total, uint32_t* qualifies) {
-  constexpr int64_t kMask = 8191;
   const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(INT64_MAX));
   const __m256d zero = _mm256_setzero_pd();
   const __m256d lockedEdge = _mm256_set1_pd(terms.lockedEdge);
@@ -116,7 +118,7 @@ __attribute__((target("avx"))) inline void StartScoresIn(
   for (std::size_t k = 0; k < count; k += 4) {
     const int64_t s = start + static_cast<int64_t>(k);
     auto at = [llr, base](int64_t sample) {
-      return kInOneRun ? llr + (sample - base) : llr + (sample & kMask);
+      return kInOneRun ? llr + (sample - base) : llr + (sample & kLlrMask);
     };
     const __m256d first = _mm256_loadu_pd(at(s + n - 1));
     const __m256d rise = _mm256_sub_pd(_mm256_loadu_pd(at(s - 1)), first);
@@ -170,11 +172,10 @@ __attribute__((target("avx"))) void AvxStartScores(const double* llr, int64_t st
                                                    double* startBit, double* edge, double* stopBit,
                                                    double* score, double* prior, double* total,
                                                    uint32_t* qualifies) {
-  constexpr int64_t kMask = 8191;
   // The last four read start at the last group's stop bit.
-  const int64_t slot = (start - 1) & kMask;
+  const int64_t slot = (start - 1) & kLlrMask;
   const int64_t base = start - 1 - slot;
-  if (slot + static_cast<int64_t>(count) - 3 + frameLag <= kMask) {
+  if (slot + static_cast<int64_t>(count) - 3 + frameLag <= kLlrMask) {
     StartScoresIn<true>(llr, base, start, count, n, dataBits, frameLag, terms, startBit, edge,
                         stopBit, score, prior, total, qualifies);
   } else {
@@ -555,7 +556,7 @@ void CWeakRttyDemod::ScoreStarts(int64_t start) {
   scored_.qualifies = 0;
 #if defined(QZ_WIDE_LLRS)
   if (kWideLlrs && count >= 4) {
-    static_assert(kLlrTail >= 4 && kHistory == 8192);
+    static_assert(kLlrTail >= 4 && kHistory == kLlrMask + 1);
     k = count & ~std::size_t{3};
     const StartTerms terms{lockedEdge,         kEdgeShare * clean,
                            priorScale,         clock_.HasPrediction(),
