@@ -23,7 +23,7 @@ constexpr double kFollowHz = 3.0;
 // gives about 7 while the tone is sent.
 constexpr double kToneShare = 3.0;
 
-enum class Average { kLast, kFast, kSlow };
+enum class Average { kFast, kSlow };
 
 // The first bin whose frequency is at least `hz` from the centre (kBins when
 // none is).
@@ -37,8 +37,6 @@ double PairPower(const PairSpectrum& s, int offset, Average a) {
   const int low = PairSpectrum::Bin(offset + s.LowOffset());
   const int high = PairSpectrum::Bin(offset + s.HighOffset());
   switch (a) {
-    case Average::kLast:
-      return double{s.Last(low)} + s.Last(high);
     case Average::kFast:
       return double{s.Fast(low)} + s.Fast(high);
     case Average::kSlow:

@@ -23,9 +23,8 @@ class PairTracker {
   static constexpr int kMaxOffsetHz = 100;
 
   struct Reading {
-    double offsetHz = 0.0;   // where the pair lies, from its nominal place
-    double ratio = 0.0;      // its fast power over twice the noise
-    double lastRatio = 0.0;  // the same for the newest window alone
+    double offsetHz = 0.0;  // where the pair lies, from its nominal place
+    double ratio = 0.0;     // its fast power over twice the noise
     // The pair's place is certain: both tones stand out of the noise (in the
     // fast averages, so the pair is keyed), or the one that does could not
     // be the other tone of a pair within the offsets followed (a steady tone

@@ -18,9 +18,6 @@ namespace {
 constexpr int kLowTone = 2125;
 constexpr int kHighTone = 2295;
 constexpr int kMinBitLength = 8;
-// A window whose own pair ratio exceeds this holds signal (on noise alone
-// one in sixty does).
-constexpr double kOnsetRatio = 3.0;
 // The pair counts as tuned to when it lies this close to the filters (15 Hz
 // off costs about 2 dB).
 constexpr double kLockHz = 15.0;
@@ -244,7 +241,6 @@ void CWeakRttyDemod::Restart() {
   spectrum_.Configure(kLowTone, kHighTone, bitLength_);
   squelch_.Reset();
   heard_ = false;
-  windows_ = 0;
   levels_.Reset(bitLength_);
   rMark_.fill(0.0f);
   rSpace_.fill(0.0f);
@@ -326,8 +322,6 @@ void CWeakRttyDemod::Process(int16_t sample) {
 
 void CWeakRttyDemod::Track() {
   const PairTracker::Reading r = PairTracker::Read(spectrum_);
-  recentRatios_[static_cast<std::size_t>(windows_++) % recentRatios_.size()] =
-      static_cast<float>(r.lastRatio);
   squelch_.Update(r.ratio);
   if (squelch_.Settled() && r.certain) {
     const int to = PairTracker::Follow(tunedHz_, r.offsetHz);
@@ -347,17 +341,11 @@ void CWeakRttyDemod::Track() {
 // (a start there would hide the signal's first start bit), and the tone
 // levels start over from the signal.
 void CWeakRttyDemod::Heard() {
-  const int64_t n = static_cast<int64_t>(recentRatios_.size());
-  int64_t first = windows_ - 1;  // the first window of the run that holds signal
-  while (first > windows_ - n && first > 0 &&
-         recentRatios_[static_cast<std::size_t>(first - 1) % recentRatios_.size()] > kOnsetRatio) {
-    --first;
-  }
   const int64_t window = spectrum_.WindowLength();
-  const int64_t onset = now_ + 1 - (windows_ - first) * window;
+  const int64_t windowStart = now_ + 1 - window;  // of the window it came to be heard in
   // Two windows of margin: the signal may have begun in the windows before,
   // which held too little of it to stand out.
-  earliestStart_ = std::max(earliestStart_, onset - 2 * window);
+  earliestStart_ = std::max(earliestStart_, windowStart - 2 * window);
   levels_.Reset(bitLength_);
 }
 

@@ -207,10 +207,6 @@ class CWeakRttyDemod {
   PhaseReference phase_;
   PairSpectrum spectrum_;
   Squelch squelch_;
-  // The newest windows' own ratios (pair_tracker.h), newest at
-  // recentRatios_[(windows_ - 1) % size], to place where a signal began.
-  std::array<float, 8> recentRatios_{};
-  int64_t windows_ = 0;
   std::array<int16_t, kHistory> samples_{};
   std::array<float, kHistory> rMark_{};
   std::array<float, kHistory> rSpace_{};
