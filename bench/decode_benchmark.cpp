@@ -206,29 +206,62 @@ __attribute__((target("avx512f,avx512bw"))) void BM_MaddCeiling(benchmark::State
 #undef QZ_MADD12
 
 // The same for 256-bit AVX2 multiply-adds (16 products each), the ceiling of
-// the AVX2 kernels.
-#define QZ_MADD12(r) "vpmaddwd %%ymm14, %%ymm15, %%ymm" #r "\n"
-__attribute__((target("avx2"))) void BM_MaddCeilingAvx2(benchmark::State& state) {
-  constexpr int64_t kPerPass = 12 * 1000;
-  for (auto _ : state) {
-    for (int i = 0; i < 1000; ++i) {
-      asm volatile(QZ_MADD12(0) QZ_MADD12(1) QZ_MADD12(2) QZ_MADD12(3) QZ_MADD12(4) QZ_MADD12(5)
-                       QZ_MADD12(6) QZ_MADD12(7) QZ_MADD12(8) QZ_MADD12(9) QZ_MADD12(10)
-                           QZ_MADD12(11)::
-                               : "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7",
-                                 "xmm8", "xmm9", "xmm10", "xmm11");
-    }
+// the AVX2 kernels, and the ceilings of the instruction mixes their loops
+// need without a multiply-add that also accumulates (products/s counts the
+// vpmaddwd's products alone, so each is a share of the first):
+//   /accumulate   each vpmaddwd added to a sum (vpaddd): an unfolded tap;
+//   /fold         and its input pairs added first (vpaddw): the folded
+//                 band-pass;
+//   /shared-fold  one fold for two vpmaddwd: the two tone filters, which
+//                 share their inputs.
+// Twelve vpmaddwd a pass, no loads; the register names are the asm's own.
+#define QZ_PMADD(c, in, out) "vpmaddwd %%ymm" #c ", %%ymm" #in ", %%ymm" #out "\n"
+#define QZ_PADDD(t, a) "vpaddd %%ymm" #t ", %%ymm" #a ", %%ymm" #a "\n"
+#define QZ_PADDW(t) "vpaddw %%ymm13, %%ymm14, %%ymm" #t "\n"
+#define QZ_MADD(t, a) QZ_PMADD(14, 15, t) QZ_PMADD(14, 15, a)
+#define QZ_ACCUMULATE(t, a) QZ_PMADD(14, 15, t) QZ_PADDD(t, a)
+#define QZ_FOLD(t, a) QZ_PADDW(t) QZ_PMADD(15, t, t) QZ_PADDD(t, a)
+#define QZ_SHARED_FOLD(t, a) \
+  QZ_PADDW(t) QZ_PMADD(15, t, 12) QZ_PMADD(14, t, t) QZ_PADDD(12, a) QZ_PADDD(t, a)
+// Six of a mix on registers 0-5 (the products; 12 too) and 6-11 (the sums).
+#define QZ_SIX(mix) mix(0, 6) mix(1, 7) mix(2, 8) mix(3, 9) mix(4, 10) mix(5, 11)
+#define QZ_AVX2_CEILING(name, pass)                                                                \
+  __attribute__((target("avx2"))) void name(benchmark::State& state) {                             \
+    constexpr int64_t kPerPass = 12 * 1000;                                                        \
+    for (auto _ : state) {                                                                         \
+      for (int i = 0; i < 1000; ++i) {                                                             \
+        asm volatile(pass::                                                                        \
+                         : "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", \
+                           "xmm9", "xmm10", "xmm11", "xmm12");                                     \
+      }                                                                                            \
+    }                                                                                              \
+    state.counters["products/s"] = benchmark::Counter(                                             \
+        static_cast<double>(state.iterations() * kPerPass * 16), benchmark::Counter::kIsRate);     \
   }
-  state.counters["products/s"] = benchmark::Counter(
-      static_cast<double>(state.iterations() * kPerPass * 16), benchmark::Counter::kIsRate);
-}
-#undef QZ_MADD12
+QZ_AVX2_CEILING(BM_MaddCeilingAvx2, QZ_SIX(QZ_MADD))
+QZ_AVX2_CEILING(BM_AccumulateCeilingAvx2, QZ_SIX(QZ_ACCUMULATE) QZ_SIX(QZ_ACCUMULATE))
+QZ_AVX2_CEILING(BM_FoldCeilingAvx2, QZ_SIX(QZ_FOLD) QZ_SIX(QZ_FOLD))
+QZ_AVX2_CEILING(BM_SharedFoldCeilingAvx2, QZ_SIX(QZ_SHARED_FOLD))
+#undef QZ_AVX2_CEILING
+#undef QZ_SIX
+#undef QZ_SHARED_FOLD
+#undef QZ_FOLD
+#undef QZ_ACCUMULATE
+#undef QZ_MADD
+#undef QZ_PADDW
+#undef QZ_PADDD
+#undef QZ_PMADD
 #endif
 
 void Register() {
 #if defined(__x86_64__)
   if (rxfast::HasAvx512()) benchmark::RegisterBenchmark("MaddCeiling/avx512", BM_MaddCeiling);
-  if (rxfast::HasAvx2()) benchmark::RegisterBenchmark("MaddCeiling/avx2", BM_MaddCeilingAvx2);
+  if (rxfast::HasAvx2()) {
+    benchmark::RegisterBenchmark("MaddCeiling/avx2", BM_MaddCeilingAvx2);
+    benchmark::RegisterBenchmark("MaddCeiling/avx2/accumulate", BM_AccumulateCeilingAvx2);
+    benchmark::RegisterBenchmark("MaddCeiling/avx2/fold", BM_FoldCeilingAvx2);
+    benchmark::RegisterBenchmark("MaddCeiling/avx2/shared-fold", BM_SharedFoldCeilingAvx2);
+  }
 #endif
   for (int n : {1, 2, 4, 8}) {
     benchmark::RegisterBenchmark(("Pooled/" + std::to_string(n)).c_str(), BM_Pooled, n)
