@@ -12,7 +12,7 @@
 #    its own; its squelch and AFC are on by default) and with minimodem:
 #    once as a warm-up, then RUNS times (default 11) in pairs, qzbench and
 #    minimodem alternating, both on one core (`taskset -c CORE`) and both on
-#    every core this shell may use;
+#    every core this shell may use, a pair of each in every round;
 #  - prints for every row the median wall time and the median CPU time
 #    (user + sys) of each program, the throughput ratio (minimodem's wall
 #    time over qzbench's) and, for qzbench, its many-core CPU time over its
@@ -111,10 +111,12 @@ time_run() {
   awk '{ printf "%d %d\n", $1 * 1000, ($2 + $3) * 1000 }' "$work/t" >> "$file"
 }
 
-# pairs NAME INPUT: a warm-up, then RUNS pairs on one core and RUNS pairs on
-# every core, of the commands in the arrays qz_cmd and mm_cmd, with INPUT as
-# standard input; fills $work/NAME.{qz,mm}.{one,all} and keeps qzbench's
-# last output in $work/NAME.txt. Before every run, `before_run` runs untimed.
+# pairs NAME INPUT: a warm-up, then RUNS rounds of a pair on one core and a
+# pair on every core, of the commands in the arrays qz_cmd and mm_cmd, with
+# INPUT as standard input; fills $work/NAME.{qz,mm}.{one,all} and keeps
+# qzbench's last output in $work/NAME.txt. A round takes all four runs, so
+# that the one-core and every-core figures share the machine's moods (its
+# speed moves minute by minute). Before every run, `before_run` runs untimed.
 before_run() { :; }
 pairs() {
   local name=$1 input=$2
@@ -125,7 +127,9 @@ pairs() {
     time_run /dev/null "$where" "$input" "${qz_cmd[@]}"
     before_run
     time_run /dev/null "$where" "$input" "${mm_cmd[@]}"
-    for ((i = 0; i < runs; i++)); do
+  done
+  for ((i = 0; i < runs; i++)); do
+    for where in one all; do
       before_run
       time_run "$work/$name.qz.$where" "$where" "$input" "${qz_cmd[@]}"
       cp "$work/out" "$work/$name.txt"
