@@ -115,8 +115,9 @@ time_run() {
 # pair on every core, of the commands in the arrays qz_cmd and mm_cmd, with
 # INPUT as standard input; fills $work/NAME.{qz,mm}.{one,all} and keeps
 # qzbench's last output in $work/NAME.txt. A round takes all four runs, so
-# that the one-core and every-core figures share the machine's moods (its
-# speed moves minute by minute). Before every run, `before_run` runs untimed.
+# that the one-core and every-core figures meet the machine at the same speed
+# (which can move minute by minute). Before every run, `before_run` runs
+# untimed.
 before_run() { :; }
 pairs() {
   local name=$1 input=$2
