@@ -185,28 +185,10 @@ void BM_Stage(benchmark::State& state, const rxfast::FastKernels& kernels, int s
 }
 
 #if defined(__x86_64__)
-// The ceiling the kernels are measured against: independent 512-bit
-// multiply-adds (vpmaddwd, 32 products each) back to back, as many as this
-// core issues.
-#define QZ_MADD12(r) "vpmaddwd %%zmm30, %%zmm31, %%zmm" #r "\n"
-__attribute__((target("avx512f,avx512bw"))) void BM_MaddCeiling(benchmark::State& state) {
-  constexpr int64_t kPerPass = 12 * 1000;
-  for (auto _ : state) {
-    for (int i = 0; i < 1000; ++i) {
-      asm volatile(QZ_MADD12(0) QZ_MADD12(1) QZ_MADD12(2) QZ_MADD12(3) QZ_MADD12(4) QZ_MADD12(5)
-                       QZ_MADD12(6) QZ_MADD12(7) QZ_MADD12(8) QZ_MADD12(9) QZ_MADD12(10)
-                           QZ_MADD12(11)::
-                               : "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7",
-                                 "xmm8", "xmm9", "xmm10", "xmm11");
-    }
-  }
-  state.counters["products/s"] = benchmark::Counter(
-      static_cast<double>(state.iterations() * kPerPass * 32), benchmark::Counter::kIsRate);
-}
-#undef QZ_MADD12
-
-// The same for 256-bit AVX2 multiply-adds (16 products each), the ceiling of
-// the AVX2 kernels, and the ceilings of the instruction mixes their loops
+// The ceiling the kernels are measured against: independent multiply-adds
+// (vpmaddwd) back to back, as many as this core issues; 512-bit ones (32
+// products each) for the AVX-512 kernels, 256-bit ones (16) for the AVX2
+// kernels, and the ceilings of the instruction mixes their loops
 // need without a multiply-add that also accumulates (products/s counts the
 // vpmaddwd's products alone, so each is a share of the first):
 //   /accumulate   each vpmaddwd added to a sum (vpaddd): an unfolded tap;
@@ -225,8 +207,8 @@ __attribute__((target("avx512f,avx512bw"))) void BM_MaddCeiling(benchmark::State
   QZ_PADDW(t) QZ_PMADD(15, t, 12) QZ_PMADD(14, t, t) QZ_PADDD(12, a) QZ_PADDD(t, a)
 // Six of a mix on registers 0-5 (the products; 12 too) and 6-11 (the sums).
 #define QZ_SIX(mix) mix(0, 6) mix(1, 7) mix(2, 8) mix(3, 9) mix(4, 10) mix(5, 11)
-#define QZ_AVX2_CEILING(name, pass)                                                                \
-  __attribute__((target("avx2"))) void name(benchmark::State& state) {                             \
+#define QZ_CEILING(name, isa, products, pass)                                                      \
+  __attribute__((target(isa))) void name(benchmark::State& state) {                                \
     constexpr int64_t kPerPass = 12 * 1000;                                                        \
     for (auto _ : state) {                                                                         \
       for (int i = 0; i < 1000; ++i) {                                                             \
@@ -235,14 +217,22 @@ __attribute__((target("avx512f,avx512bw"))) void BM_MaddCeiling(benchmark::State
                            "xmm9", "xmm10", "xmm11", "xmm12");                                     \
       }                                                                                            \
     }                                                                                              \
-    state.counters["products/s"] = benchmark::Counter(                                             \
-        static_cast<double>(state.iterations() * kPerPass * 16), benchmark::Counter::kIsRate);     \
+    state.counters["products/s"] =                                                                 \
+        benchmark::Counter(static_cast<double>(state.iterations() * kPerPass * (products)),        \
+                           benchmark::Counter::kIsRate);                                           \
   }
+#define QZ_ZPMADD(out) "vpmaddwd %%zmm30, %%zmm31, %%zmm" #out "\n"
+#define QZ_ZMADD(t, a) QZ_ZPMADD(t) QZ_ZPMADD(a)
+QZ_CEILING(BM_MaddCeiling, "avx512f,avx512bw", 32, QZ_SIX(QZ_ZMADD))
+#define QZ_AVX2_CEILING(name, pass) QZ_CEILING(name, "avx2", 16, pass)
 QZ_AVX2_CEILING(BM_MaddCeilingAvx2, QZ_SIX(QZ_MADD))
 QZ_AVX2_CEILING(BM_AccumulateCeilingAvx2, QZ_SIX(QZ_ACCUMULATE) QZ_SIX(QZ_ACCUMULATE))
 QZ_AVX2_CEILING(BM_FoldCeilingAvx2, QZ_SIX(QZ_FOLD) QZ_SIX(QZ_FOLD))
 QZ_AVX2_CEILING(BM_SharedFoldCeilingAvx2, QZ_SIX(QZ_SHARED_FOLD))
 #undef QZ_AVX2_CEILING
+#undef QZ_ZMADD
+#undef QZ_ZPMADD
+#undef QZ_CEILING
 #undef QZ_SIX
 #undef QZ_SHARED_FOLD
 #undef QZ_FOLD
